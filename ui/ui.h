@@ -29,6 +29,10 @@ class Gauge : public QWidget {
   void setForeColor(const QColor& color);
   // Number of times the gauge drew itself (for tests).
   int paintCount() const { return paintCount_; }
+  // Tests: told of every write of "Progress", "MaxValue" and "Visible" (0/1), in order.
+  using WriteObserver = std::function<void(const std::string& property, int value)>;
+  void setWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
+  void setVisible(bool visible) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,6 +41,7 @@ class Gauge : public QWidget {
   int minValue_ = 0, maxValue_ = 100, progress_ = 0;
   QColor foreColor_;
   int paintCount_ = 0;
+  WriteObserver observer_;
 };
 
 // The one seam for every box the program shows.
