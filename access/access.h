@@ -45,12 +45,14 @@ class AccessDataSet : public DataSet {
  private:
   struct Result;
   void loadCurrent();
+  void requireActive() const;
 
   std::string connectionString_;
   std::string tableName_;
   std::string sql_;
   std::unique_ptr<Result> result_;
-  size_t position_ = 0;
+  size_t position_ = 0;  // index of the current row in the result
+  bool eof_ = true;
 };
 
 }  // namespace korvel

@@ -1,0 +1,49 @@
+// Reading one table of an Access file through libmdb: its columns with their
+// kinds, and every row in file order, decoded from the stored bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dataset/dataset.h"
+
+namespace korvel::access {
+
+struct TableColumn {
+  std::string name;  // UTF-8
+  FieldKind kind = FieldKind::Unknown;
+  int size = 0;  // characters, for text columns
+};
+
+// The values of one column, kept by what they are: whole numbers (SmallInt,
+// Integer, Word, AutoInc, Boolean), real numbers (Float, Currency, BCD and day
+// numbers) or texts (UTF-8 in the system's code page; raw bytes for binary data).
+struct ColumnValues {
+  enum class Store { Integer, Real, Text };
+  Store store = Store::Text;
+  std::vector<int64_t> integers;
+  std::vector<double> reals;
+  std::vector<std::string> texts;
+  std::vector<bool> nulls;
+};
+
+struct TableData {
+  std::string name;
+  std::vector<TableColumn> columns;
+  std::vector<ColumnValues> values;  // one per column
+  size_t rowCount = 0;
+
+  std::optional<FieldValue> value(size_t column, size_t row) const;
+};
+
+// Checks that the path names a readable Access file; DataError otherwise.
+void checkAccessFile(const std::string& path);
+// Reads the table (name compared without regard to case) of the Access file;
+// DataError for a missing or unreadable file, a file that is not an Access
+// database, and a missing table.
+TableData readTable(const std::string& path, const std::string& tableName);
+
+}  // namespace korvel::access
