@@ -34,12 +34,14 @@ struct FormatSettings {
   char dateSeparator = '.';
   char timeSeparator = ':';
   std::string shortDateFormat = "dd.MM.yyyy";  // d, dd, M, MM, yy, yyyy and the separator
+  // H, HH (24 hours), h, hh (12 hours), m, mm, s, ss, tt (AM/PM) and ':' for the separator.
+  std::string longTimeFormat = "HH:mm:ss";
 
   static FormatSettings& current();
   // Settings of the locale named by LC_ALL / LC_NUMERIC / LANG ("tr_TR.UTF-8" gives the comma).
   static FormatSettings fromEnvironment();
-  static FormatSettings turkish();  // ',' '.' '.' ':' "dd.MM.yyyy"
-  static FormatSettings english();  // '.' ',' '/' ':' "M/d/yyyy"
+  static FormatSettings turkish();  // ',' '.' '.' ':' "dd.MM.yyyy" "HH:mm:ss"
+  static FormatSettings english();  // '.' ',' '/' ':' "M/d/yyyy" "h:mm:ss tt"
 };
 
 // ---------------------------------------------------------------------------
@@ -50,6 +52,8 @@ struct FormatSettings {
 // Decimal within the 32-bit range, hexadecimal up to 8 digits as two's
 // complement. nullopt when the text is not such a number.
 std::optional<int32_t> parseInteger(const std::string& text);
+// The same grammar for a 64-bit integer (hexadecimal up to 16 digits).
+std::optional<int64_t> parseInteger64(const std::string& text);
 // As parseInteger, raising DataError "'%s' is not a valid integer value".
 int32_t strToInt(const std::string& text);
 
@@ -63,27 +67,45 @@ std::optional<double> parseFloat(const std::string& text, char decimalSeparator)
 std::string floatToText(double value, char decimalSeparator);
 // The shortest decimal text that reads back as the same double, with "." as
 // the separator (224, 0.5, 1E20, 0.1): the form written into SQL statements.
+// Raises DataError for NaN and infinity.
 std::string floatToSql(double value);
+// Fixed notation with the given number of decimals ("12,50"), as a currency
+// field shows its value.
+std::string floatToFixed(double value, int decimals, char decimalSeparator);
 
 // Dates as day numbers.
 double encodeDate(int year, int month, int day);
 double encodeTime(int hour, int minute, int second, int msec = 0);
 void decodeDate(double dateTime, int& year, int& month, int& day);
 void decodeTime(double dateTime, int& hour, int& minute, int& second, int& msec);
+// The day and the time of day of a day number. The class library splits a
+// negative day number into its whole part (towards zero) and the absolute
+// value of its fraction, after rounding to milliseconds: -1.5 is 29.12.1899 12:00.
 double dateOf(double dateTime);  // the day, time of day dropped
+double timeOf(double dateTime);  // the time of day, as a fraction of a day
 double today();                  // the local date at midnight, taken now
 // The day number as text in the settings' short date format (with a time of
 // day appended when it has one), as a string field shows a date.
 std::string dateTimeToText(double dateTime, const FormatSettings& settings);
+// The day only, in the short date format; the time of day only, in the long time format.
+std::string dateToText(double dateTime, const FormatSettings& settings);
+std::string timeToText(double dateTime, const FormatSettings& settings);
 // Text to a date-time by the settings' short date format; nullopt when invalid.
+// Accepts the date (day, month and year in the format's order, separated by the
+// date separator; the year may be left out or given with two digits), a time
+// "h:m[:s[.ms]]" with an optional AM/PM after it, or both, separated by blanks.
 std::optional<double> parseDateTime(const std::string& text, const FormatSettings& settings);
 
 // UTF-8 text turned into the system's code page (1254): each character that
 // code page lacks becomes "?". The result is UTF-8 again.
 std::string toCodePage(const std::string& utf8);
 // Number of characters of a UTF-8 text, and its first n characters.
+// A byte that is not part of well-formed UTF-8 counts as one character.
 size_t utf8Length(const std::string& utf8);
 std::string utf8Left(const std::string& utf8, size_t characters);
+// UTF-8 text to code page 1254 bytes ("?" for what the code page lacks) and back.
+std::string utf8ToCp1254(const std::string& utf8);
+std::string cp1254ToUtf8(const std::string& bytes);
 
 // ---------------------------------------------------------------------------
 // Field kinds, with the kind names the messages use.
@@ -148,15 +170,16 @@ class Field {
 
   // Reads.
   bool isNull() const { return !value_.has_value(); }
-  std::string text() const;  // NULL gives ""
-  int32_t asInteger() const;  // NULL gives 0
-  double asFloat() const;     // NULL gives 0
-  double asDateTime() const;  // NULL gives 0 (30.12.1899)
-  std::string asString() const;
+  std::string text() const;      // NULL gives ""
+  int32_t asInteger() const;     // NULL gives 0
+  double asFloat() const;        // NULL gives 0
+  double asDateTime() const;     // NULL gives 0 (30.12.1899)
+  std::string asString() const;  // as text(), but a Currency field in general float form
 
   // Writes, by the field rules; each raises DataError with the rule's message.
   void setText(const std::string& text);
   void setAsString(const std::string& text);
+  void setAsInteger(int32_t value);
   void setAsFloat(double value);
   void setAsDateTime(double value);
   void setAsVariant(const Variant& value);
@@ -172,6 +195,12 @@ class Field {
  private:
   void store(std::optional<FieldValue> value);
   [[noreturn]] void invalidValue() const;
+  [[noreturn]] void accessError(const char* typeName) const;
+  std::string textOf(bool displayCurrency) const;
+  void storeText(const std::string& text);
+  void storeInteger(int64_t value, double shown);
+  void storeRounded(double value);
+  void storeDateTime(double value);
 
   std::string name_;
   std::string fieldName_;
