@@ -1,1 +1,45 @@
-int main() { return 0; }
+// Program start-up: the application object and its title, the main form, and
+// the message loop until the window is closed.
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QTimer>
+#include <cstdlib>
+
+#include "dataset/dataset.h"
+#include "transfer/anaform.h"
+#include "ui/ui.h"
+
+namespace {
+
+// For the window tests only: when KORVEL_GRAB names a PNG file, the window's
+// client area is grabbed from the screen once it is up, and the program ends.
+void grabWhenShown(TForm1& form) {
+  const char* path = std::getenv("KORVEL_GRAB");
+  if (!path || !*path) return;
+  const QString file = QString::fromLocal8Bit(path);
+  QTimer::singleShot(1500, &form, [&form, file] {
+    QScreen* screen = form.screen();
+    const QPixmap picture = screen ? screen->grabWindow(form.winId()) : form.grab();
+    picture.save(file, "PNG");
+    QApplication::quit();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(korvel::ui::kApplicationTitle));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(korvel::ui::kApplicationTitle));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvel/KorvelConvert.png")));
+  korvel::FormatSettings::current() = korvel::FormatSettings::fromEnvironment();
+
+  {
+    TForm1 form(QCoreApplication::applicationFilePath().toStdString());
+    form.show();
+    grabWhenShown(form);
+    app.exec();
+  }
+  return 0;
+}

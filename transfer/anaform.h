@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,8 +119,13 @@ class TForm1 : public QWidget {
   void runTransfer(const korvel::TransferMember& member);
   std::string companyCode() const;
 
+  // Datasets and fields from the definition's lists (anaform.cpp).
+  void createDataSets();
+  void registerField(korvel::Field& field);
+
   std::string programPath_;
   bool shown_ = false;
+  std::map<std::string, korvel::Field*> fieldsByName_;
   std::vector<std::unique_ptr<korvel::AccessDataSet>> accessDataSets_;
   std::unique_ptr<korvel::MySqlDatabase> data_;
   std::vector<std::unique_ptr<korvel::MySqlQuery>> mySqlDataSets_;
