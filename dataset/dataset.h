@@ -198,7 +198,8 @@ class Field {
   [[noreturn]] void accessError(const char* typeName) const;
   std::string textOf(bool displayCurrency) const;
   void storeText(const std::string& text);
-  void storeInteger(int64_t value, double shown);
+  [[noreturn]] void rangeError(double shown) const;
+  void storeInteger(int64_t value);
   void storeRounded(double value);
   void storeDateTime(double value);
 

@@ -129,6 +129,14 @@ std::optional<bool> booleanFromText(const std::string& text) {
   return std::nullopt;
 }
 
+// The integer grammar for the width of an integer kind.
+std::optional<int64_t> integerFromText(FieldKind kind, const std::string& text) {
+  if (kind == FieldKind::LargeInt) return parseInteger64(text);
+  const auto value = parseInteger(text);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
 }  // namespace
 
 Field::Field(std::string name, std::string fieldName, FieldKind kind, int size, bool required)
@@ -260,31 +268,31 @@ void Field::storeText(const std::string& text) {
   store(std::move(value));
 }
 
-void Field::storeInteger(int64_t value, double shown) {
+void Field::rangeError(double shown) const {
+  int64_t low, high;
+  integerRange(kind_, low, high);
+  const char sep = FormatSettings::current().decimalSeparator;
+  throw DataError(floatToText(shown, sep) + " is not a valid value for field '" + fieldName_ +
+                  "'. The allowed range is " + floatToText(static_cast<double>(low), sep) + " to " +
+                  floatToText(static_cast<double>(high), sep));
+}
+
+void Field::storeInteger(int64_t value) {
   if (kind_ == FieldKind::Boolean) {
     store(FieldValue{int64_t{value != 0 ? 1 : 0}});
     return;
   }
   int64_t low, high;
   integerRange(kind_, low, high);
-  if (value < low || value > high || shown < static_cast<double>(low) ||
-      shown > static_cast<double>(high)) {
-    const char sep = FormatSettings::current().decimalSeparator;
-    throw DataError(floatToText(shown, sep) + " is not a valid value for field '" + fieldName_ +
-                    "'. The allowed range is " + floatToText(static_cast<double>(low), sep) +
-                    " to " + floatToText(static_cast<double>(high), sep));
-  }
+  if (value < low || value > high) rangeError(static_cast<double>(value));
   store(FieldValue{value});
 }
 
 void Field::storeRounded(double value) {
   const double rounded = std::nearbyint(value);  // ties to even
-  if (!std::isfinite(rounded) || std::fabs(rounded) >= 9.2233720368547758e18) {
-    int64_t low, high;
-    integerRange(kind_, low, high);
-    storeInteger(rounded < 0 ? low : high, rounded);  // raises the range error
-  }
-  storeInteger(static_cast<int64_t>(rounded), rounded);
+  // 2^63 and beyond do not fit any integer kind.
+  if (!(std::fabs(rounded) < 9223372036854775808.0)) rangeError(rounded);
+  storeInteger(static_cast<int64_t>(rounded));
 }
 
 void Field::storeDateTime(double value) {
@@ -325,15 +333,11 @@ void Field::setAsString(const std::string& text) {
     }
     store(FieldValue{int64_t{*b ? 1 : 0}});
   } else if (isIntegerKind(kind_)) {
-    const auto number =
-        kind_ == FieldKind::LargeInt ? parseInteger64(text) : [&]() -> std::optional<int64_t> {
-      const auto n = parseInteger(text);
-      return n ? std::optional<int64_t>(*n) : std::nullopt;
-    }();
+    const auto number = integerFromText(kind_, text);
     if (!number) {
       throw DataError("'" + text + "' is not a valid integer value for field '" + fieldName_ + "'");
     }
-    storeInteger(*number, static_cast<double>(*number));
+    storeInteger(*number);
   } else if (isFloatKind(kind_)) {
     const auto number = parseFloat(text, FormatSettings::current().decimalSeparator);
     if (!number) {
@@ -355,7 +359,7 @@ void Field::setAsString(const std::string& text) {
 
 void Field::setAsInteger(int32_t value) {
   if (isIntegerKind(kind_)) {
-    storeInteger(value, value);
+    storeInteger(value);
   } else if (isFloatKind(kind_)) {
     store(FieldValue{static_cast<double>(value)});
   } else if (isTextKind(kind_)) {
@@ -400,7 +404,7 @@ void Field::setAsVariant(const Variant& value) {
     if (isTextKind(kind_)) {
       storeText(std::to_string(*i));
     } else if (isIntegerKind(kind_)) {
-      storeInteger(*i, *i);
+      storeInteger(*i);
     } else if (isFloatKind(kind_)) {
       store(FieldValue{static_cast<double>(*i)});
     } else if (isDateKind(kind_)) {
@@ -419,11 +423,9 @@ void Field::setAsVariant(const Variant& value) {
       if (!b) invalidValue();
       store(FieldValue{int64_t{*b ? 1 : 0}});
     } else if (isIntegerKind(kind_)) {
-      const auto whole = kind_ == FieldKind::LargeInt ? parseInteger64(*s)
-                         : parseInteger(*s)           ? std::optional<int64_t>(*parseInteger(*s))
-                                                      : std::nullopt;
+      const auto whole = integerFromText(kind_, *s);
       if (whole) {
-        storeInteger(*whole, static_cast<double>(*whole));
+        storeInteger(*whole);
       } else if (const auto number = parseFloat(*s, settings.decimalSeparator)) {
         storeRounded(*number);
       } else {

@@ -1,0 +1,160 @@
+// UTF-8 texts in the Windows Turkish code page, character counts and cuts, names.
+#include <gtest/gtest.h>
+
+#include "dataset/dataset.h"
+
+namespace korvel {
+namespace {
+
+struct CodePageCase {
+  const char* text;
+  const char* expected;
+};
+
+TEST(ToCodePage, KeepsWhatCodePage1254HoldsAndMarksTheRest) {
+  const CodePageCase cases[] = {
+      {"", ""},
+      {"plain ASCII 123 ~", "plain ASCII 123 ~"},
+      {"Ağaç", "Ağaç"},
+      {"ŞİRKET ığüşöç ĞÜŞİÖÇ", "ŞİRKET ığüşöç ĞÜŞİÖÇ"},
+      {"中Ω", "??"},
+      {"€", "€"},
+      {"‚ƒ„…†‡ˆ‰Š‹Œ‘’“”•–—˜™š›œŸ", "‚ƒ„…†‡ˆ‰Š‹Œ‘’“”•–—˜™š›œŸ"},
+      {"\u00A0¡¿ÀÆÇÑ×ØßàæñÿéÉ", "\u00A0¡¿ÀÆÇÑ×ØßàæñÿéÉ"},
+      // Latin-1 letters whose places the Turkish letters take.
+      {"ÐðÝýÞþ", "??????"},
+      {"Āč", "??"},
+      {"😀", "?"},
+      {"\u0081\u008D", "??"},  // undefined places of the code page
+      // Bytes that are not well-formed UTF-8: each one becomes "?".
+      {"a\xFF"
+       "b",
+       "a?b"},
+      {"\xC4", "?"},
+      {"\xC4"
+       "A",
+       "?A"},
+      {"\xC0\xAF", "??"},            // overlong
+      {"\xED\xA0\x80", "???"},       // surrogate
+      {"\xF4\x90\x80\x80", "????"},  // beyond U+10FFFF
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(toCodePage(c.text), c.expected) << c.text;
+  }
+  EXPECT_EQ(toCodePage(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(CodePage1254, BytesBothWays) {
+  EXPECT_EQ(utf8ToCp1254("adı"), "ad\xFD");
+  EXPECT_EQ(utf8ToCp1254("ÖDENECEK"),
+            "\xD6"
+            "DENECEK");
+  EXPECT_EQ(utf8ToCp1254("ĞİŞğış€中"), "\xD0\xDD\xDE\xF0\xFD\xFE\x80?");
+  EXPECT_EQ(cp1254ToUtf8("ad\xFD"), "adı");
+  EXPECT_EQ(cp1254ToUtf8("\x80\x81\x9F"), "€?Ÿ");
+  // Every defined byte survives the way there and back.
+  for (int b = 1; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::string text = cp1254ToUtf8(byte);
+    if (text == "?" && b != '?') continue;
+    EXPECT_EQ(utf8ToCp1254(text), byte) << b;
+    EXPECT_EQ(toCodePage(text), text) << b;
+  }
+}
+
+TEST(Utf8, LengthAndLeftCountCharacters) {
+  EXPECT_EQ(utf8Length(""), 0u);
+  EXPECT_EQ(utf8Length("ŞİRKET"), 6u);
+  EXPECT_EQ(utf8Length("a\xFF"
+                       "b"),
+            3u);
+  EXPECT_EQ(utf8Left("ŞİRKET", 3), "ŞİR");
+  EXPECT_EQ(utf8Left("ŞİRKET", 0), "");
+  EXPECT_EQ(utf8Left("ŞİRKET", 10), "ŞİRKET");
+  EXPECT_EQ(utf8Left("€uro", 1), "€");
+  EXPECT_EQ(utf8Left("\xFF\xFE"
+                     "ab",
+                     3),
+            "\xFF\xFE"
+            "a");
+}
+
+TEST(SameName, LetterCaseIsIgnored) {
+  EXPECT_TRUE(sameName("HOST_IP", "Host_IP"));
+  EXPECT_TRUE(sameName("serverport", "SERVERPORT"));
+  EXPECT_TRUE(sameName("adı", "ADI"));
+  EXPECT_TRUE(sameName("adı", "adı"));
+  EXPECT_TRUE(sameName("İL", "il"));
+  EXPECT_TRUE(sameName("ŞEHİR", "şehir"));
+  EXPECT_TRUE(sameName("ĞÜÖÇ", "ğüöç"));
+  EXPECT_FALSE(sameName("KODU", "KOD"));
+  EXPECT_FALSE(sameName("SEHIR", "ŞEHİR"));
+  EXPECT_FALSE(sameName("A_B", "A B"));
+  EXPECT_FALSE(sameName("", "x"));
+}
+
+TEST(KindNames, AsTheMessagesWriteThem) {
+  const std::pair<FieldKind, const char*> cases[] = {
+      {FieldKind::Unknown, "Unknown"},
+      {FieldKind::String, "String"},
+      {FieldKind::WideString, "WideString"},
+      {FieldKind::SmallInt, "SmallInt"},
+      {FieldKind::Integer, "Integer"},
+      {FieldKind::Word, "Word"},
+      {FieldKind::AutoInc, "AutoInc"},
+      {FieldKind::LargeInt, "LargeInt"},
+      {FieldKind::Float, "Float"},
+      {FieldKind::Currency, "Currency"},
+      {FieldKind::BCD, "BCD"},
+      {FieldKind::Date, "Date"},
+      {FieldKind::Time, "Time"},
+      {FieldKind::DateTime, "DateTime"},
+      {FieldKind::Memo, "Memo"},
+      {FieldKind::Blob, "Blob"},
+      {FieldKind::Boolean, "Boolean"},
+  };
+  for (const auto& [kind, name] : cases) EXPECT_STREQ(kindName(kind), name);
+  EXPECT_TRUE(isTextKind(FieldKind::Memo));
+  EXPECT_FALSE(isTextKind(FieldKind::Blob));
+  EXPECT_TRUE(isIntegerKind(FieldKind::Boolean));
+  EXPECT_TRUE(isIntegerKind(FieldKind::AutoInc));
+  EXPECT_FALSE(isIntegerKind(FieldKind::Float));
+  EXPECT_TRUE(isFloatKind(FieldKind::BCD));
+  EXPECT_TRUE(isDateKind(FieldKind::Time));
+  EXPECT_FALSE(isDateKind(FieldKind::Float));
+}
+
+TEST(FormatSettingsTest, FromTheEnvironment) {
+  const auto keep = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto all = keep("LC_ALL"), numeric = keep("LC_NUMERIC"), lang = keep("LANG");
+  unsetenv("LC_ALL");
+  unsetenv("LC_NUMERIC");
+  setenv("LANG", "tr_TR.UTF-8", 1);
+  EXPECT_EQ(FormatSettings::fromEnvironment().decimalSeparator, ',');
+  setenv("LC_NUMERIC", "en_US.UTF-8", 1);
+  EXPECT_EQ(FormatSettings::fromEnvironment().decimalSeparator, '.');
+  setenv("LC_ALL", "tr_TR", 1);
+  const auto tr = FormatSettings::fromEnvironment();
+  EXPECT_EQ(tr.decimalSeparator, ',');
+  EXPECT_EQ(tr.shortDateFormat, "dd.MM.yyyy");
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_EQ(FormatSettings::fromEnvironment().shortDateFormat, "M/d/yyyy");
+  setenv("LC_ALL", "tra", 1);  // not a Turkish locale name
+  EXPECT_EQ(FormatSettings::fromEnvironment().decimalSeparator, '.');
+  const auto restore = [](const char* name, const std::optional<std::string>& v) {
+    if (v) {
+      setenv(name, v->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  restore("LC_ALL", all);
+  restore("LC_NUMERIC", numeric);
+  restore("LANG", lang);
+}
+
+}  // namespace
+}  // namespace korvel
