@@ -177,6 +177,12 @@ class Field {
   std::string asString() const;  // as text(), but a Currency field in general float form
 
   // Writes, by the field rules; each raises DataError with the rule's message.
+  // Texts go into string fields cut to size() characters (no cut when size()
+  // is 0 or less); numeric and date fields parse them, the empty text giving
+  // NULL. Between kinds: numbers round half to even into integer fields (with
+  // the range error of SmallInt, Word, Integer), dates become day numbers in
+  // float fields and texts in string fields; a read or write that a kind
+  // cannot serve raises "Cannot access field '%s' as type %s".
   void setText(const std::string& text);
   void setAsString(const std::string& text);
   void setAsInteger(int32_t value);
@@ -253,7 +259,8 @@ class DataSet {
   std::vector<std::unique_ptr<Field>> fields_;
 };
 
-// Letters compared without regard to case, for ASCII and the Turkish letters.
+// Letters compared without regard to case, for ASCII, Latin-1 and the Turkish
+// letters; the four letters I, ı, İ and i all count as one ("adı" is "ADI").
 bool sameName(const std::string& a, const std::string& b);
 
 }  // namespace korvel
