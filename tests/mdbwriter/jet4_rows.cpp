@@ -1,5 +1,6 @@
 // Row encoding: fixed area, variable area, offset table and null bitmap.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -133,9 +134,22 @@ void RowEncoder::putFixed(const ColumnLayout& col, const Value& value, uint8_t* 
       break;
     }
     case ColumnType::Currency: {
-      const double scaled = whole ? double(*whole) * 10000.0 : std::round(number() * 10000.0);
-      if (!(std::fabs(scaled) < 9.2e18)) throw std::runtime_error(where + ": out of range");
-      put64(at, uint64_t(whole ? *whole * 10000 : int64_t(scaled)));
+      // Stored as a 64-bit count of ten-thousandths.
+      constexpr double kLimit = 9223372036854775808.0;  // 2^63
+      int64_t units;
+      if (whole) {
+        if (*whole > INT64_MAX / 10000 || *whole < INT64_MIN / 10000) {
+          throw std::runtime_error(where + ": out of range");
+        }
+        units = *whole * 10000;
+      } else {
+        const double scaled = std::round(number() * 10000.0);
+        if (!(scaled >= -kLimit && scaled < kLimit)) {
+          throw std::runtime_error(where + ": out of range");
+        }
+        units = int64_t(scaled);
+      }
+      put64(at, uint64_t(units));
       break;
     }
     case ColumnType::Single: {
