@@ -13,15 +13,24 @@ namespace korvel {
 
 // The program folder of a program file path: cut after the last "/", that
 // separator dropped unless the folder is the root ("/opt/korvel/KorvelConvert"
-// gives "/opt/korvel", "/KorvelConvert" gives "/").
+// gives "/opt/korvel", "/KorvelConvert" gives "/"; a path without "/" gives "").
 std::string programFolder(const std::string& programPath);
 // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder + "/" + file +
 // ";Persist Security Info=False".
 std::string jetConnectionString(const std::string& folder, const std::string& file);
 // The "Data Source" of a Jet 4 provider string; DataError for an empty string
-// ("Missing Connection or ConnectionString") or another provider.
+// ("Missing Connection or ConnectionString"), another provider or none, and a
+// string without a Data Source.
 std::string dataSourceOf(const std::string& connectionString);
 
+// Open: the file's errors ("Could not find file '<path>'.", "Unrecognized
+// database format '<path>'.", ...) and the engine's SQL errors come without the
+// dataset's name; the binding errors come behind "<name>: ". A failed open
+// leaves the dataset closed. Without persistent fields, open makes one field
+// per result column and close drops them again. The cursor stays on the last
+// row when next() runs past it; a closed or empty dataset has recNo() 0, its
+// fields read as NULL, and recordCount() of a closed one raises
+// "<name>: Cannot perform this operation on a closed dataset".
 class AccessDataSet : public DataSet {
  public:
   explicit AccessDataSet(std::string name);
@@ -29,7 +38,10 @@ class AccessDataSet : public DataSet {
 
   void setConnectionString(const std::string& connectionString);
   const std::string& connectionString() const { return connectionString_; }
-  // One of the two: the whole table, or a one-line SELECT text.
+  // One of the two: the whole table, or a one-line SELECT text
+  //   SELECT * | column [AS name], ... FROM table [WHERE condition] [;]
+  // (names may be bracketed; conditions compare columns with number or quoted
+  // literals, test IS [NOT] NULL, and join with AND, OR, NOT and parentheses).
   void setTableName(const std::string& tableName);
   void setSql(const std::string& sql);
 
