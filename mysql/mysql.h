@@ -3,6 +3,8 @@
 // Edit updates it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,8 @@
 typedef struct st_mysql MYSQL;
 
 namespace korvel {
+
+class MySqlQuery;
 
 class MySqlDatabase {
  public:
@@ -42,31 +46,60 @@ class MySqlDatabase {
   // Connects over TCP (an empty host means "localhost") with a 30 s connect
   // time-out, the flags CLIENT_INTERACTIVE and CLIENT_ODBC and utf8mb4.
   // Errors: "mySQL Error Code: (<number>)\r\n<message>"; DATA stays closed.
+  // Nothing happens when already connected.
   void open();
+  // Closes every query of this connection first (dropping unposted rows),
+  // then disconnects; nothing when closed.
   void close();
   bool connected() const { return handle_ != nullptr; }
 
   // For the live queries: run one statement (sent with its length), raising
-  // the server's error as above.
+  // the server's error as above. query() also returns the rows of its result
+  // as texts, NULL as nullopt.
   void execute(const std::string& statement);
+  std::vector<std::vector<std::optional<std::string>>> query(const std::string& statement);
   MYSQL* handle() const { return handle_; }
-  // Escape a text for a quoted SQL literal, as the connection needs it.
+  // Escape a text for a quoted SQL literal, as the connection needs it (quotes
+  // doubled under NO_BACKSLASH_ESCAPES). Needs the connection.
   std::string escape(const std::string& text) const;
+  // The error of the last failed call on the connection, in the form above.
+  DataError serverError() const;
+
+  // Called with the text of every statement before it is sent (tests, tracing).
+  void setStatementHook(std::function<void(const std::string&)> hook) { hook_ = std::move(hook); }
+  void sent(const std::string& statement) const {
+    if (hook_) hook_(statement);
+  }
 
  private:
+  friend class MySqlQuery;
+  void checkClosedFor(const std::string& current, const std::string& value) const;
+  void attach(MySqlQuery* query);
+  void detach(MySqlQuery* query);
+
   std::string name_;
   std::string databaseName_, userName_, userPassword_, host_;
   int port_ = 3306;
   int connectionTimeout_ = 30;
   std::vector<std::string> params_{"Port=3306", "TIMEOUT=30"};
   MYSQL* handle_ = nullptr;
+  std::vector<MySqlQuery*> queries_;
+  std::function<void(const std::string&)> hook_;
 };
 
 // A live query over one table of DATA.
+//
+// Open runs the query and binds the fields: persistent fields by column name,
+// or, for a dataset without persistent fields, fields made from the columns
+// (dropped again on Close). The rows of a large result are not held: Open
+// counts them and keeps the first; the others are fetched again when the
+// cursor first needs them.
 class MySqlQuery : public DataSet {
  public:
   MySqlQuery(std::string name, MySqlDatabase& database);
   ~MySqlQuery() override;
+
+  MySqlDatabase& database() const { return database_; }
 
   // The stored lines of the SQL text and its parameters.
   void setSql(std::vector<std::string> lines);
@@ -75,9 +108,11 @@ class MySqlQuery : public DataSet {
   // The parameter of that name (case-insensitive); its text goes into the
   // query at the next Open. "<name>: Parameter '<p>' not found".
   void setParamText(const std::string& param, const std::string& text);
+  std::optional<std::string> paramText(const std::string& param) const;
   void setRequestLive(bool live) { requestLive_ = live; }
+  bool requestLive() const { return requestLive_; }
 
-  void open() override;
+  void open() override;  // nothing when already open
   void close() override;
   bool active() const override;
   void first() override;
@@ -86,16 +121,37 @@ class MySqlQuery : public DataSet {
   int recordCount() const override;
   int recNo() const override;
 
+  // Append: a new row, every column NULL. Edit: the current row (Append on an
+  // empty result). Either drops a row not yet posted first.
   void append();
   void edit();
+  // Insert or update as the state says; then browsing, the row still current.
+  // A failure leaves the row unposted, still inserting or editing.
   void post();
+  // Drops a row not yet posted; the fields show the current row again.
+  void cancel();
   enum class State { Inactive, Browse, Insert, Edit };
   State state() const { return state_; }
 
+  // The text that the last Open sent.
+  const std::string& queryText() const;
+  // Results with more rows than this are counted, not held (default 256).
+  void setRowCacheLimit(size_t rows);
+
  private:
+  friend class MySqlDatabase;
   struct Impl;
+  void requireActive() const;
+  void requireLive() const;
+  void fetchAllRows();
+  void loadCurrentRow();
+  void postInsert();
+  void postUpdate();
+  void loadTableInfo();
+
   std::unique_ptr<Impl> impl_;
   MySqlDatabase& database_;
+  bool databaseAlive_ = true;
   std::vector<std::string> sql_;
   std::vector<std::pair<std::string, std::optional<std::string>>> params_;
   bool requestLive_ = false;

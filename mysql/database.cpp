@@ -1,0 +1,152 @@
+// The MySQL connection DATA.
+#include <errmsg.h>
+#include <mysql.h>
+
+#include <algorithm>
+
+#include "mysql/mysql.h"
+
+namespace korvel {
+
+namespace {
+
+std::string errorText(unsigned int number, const std::string& message) {
+  return "mySQL Error Code: (" + std::to_string(number) + ")\r\n" + message;
+}
+
+// Takes every appearance of the password out of a client message; a short
+// password is left alone, as it would only match by chance.
+std::string withoutPassword(std::string message, const std::string& password) {
+  if (password.size() < 4) return message;
+  for (size_t at; (at = message.find(password)) != std::string::npos;)
+    message.replace(at, password.size(), "****");
+  return message;
+}
+
+}  // namespace
+
+MySqlDatabase::MySqlDatabase(std::string name) : name_(std::move(name)) {}
+
+MySqlDatabase::~MySqlDatabase() {
+  for (MySqlQuery* q : queries_) q->databaseAlive_ = false;
+  if (handle_) mysql_close(handle_);
+}
+
+void MySqlDatabase::checkClosedFor(const std::string& current, const std::string& value) const {
+  if (connected() && current != value)
+    throw DataError(name_ + ": Cannot perform this operation on an open database");
+}
+
+void MySqlDatabase::setDatabaseName(const std::string& value) {
+  checkClosedFor(databaseName_, value);
+  databaseName_ = value;
+}
+
+void MySqlDatabase::setUserName(const std::string& value) {
+  checkClosedFor(userName_, value);
+  userName_ = value;
+}
+
+void MySqlDatabase::setUserPassword(const std::string& value) {
+  checkClosedFor(userPassword_, value);
+  userPassword_ = value;
+}
+
+void MySqlDatabase::setHost(const std::string& value) {
+  checkClosedFor(host_, value);
+  host_ = value;
+}
+
+void MySqlDatabase::setPort(int port) {
+  checkClosedFor(std::to_string(port_), std::to_string(port));
+  port_ = port;
+  const std::string line = "Port=" + std::to_string(port);
+  auto it = std::find_if(params_.begin(), params_.end(),
+                         [](const std::string& p) { return p.rfind("Port=", 0) == 0; });
+  if (it != params_.end())
+    *it = line;
+  else
+    params_.push_back(line);
+}
+
+void MySqlDatabase::open() {
+  if (handle_) return;
+  MYSQL* m = mysql_init(nullptr);
+  if (!m) throw DataError(errorText(CR_OUT_OF_MEMORY, "MySQL client: out of memory"));
+  const unsigned int protocol = MYSQL_PROTOCOL_TCP;
+  const unsigned int timeout = static_cast<unsigned int>(connectionTimeout_);
+  mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  const std::string host = host_.empty() ? "localhost" : host_;
+  if (!mysql_real_connect(m, host.c_str(), userName_.c_str(), userPassword_.c_str(),
+                          databaseName_.empty() ? nullptr : databaseName_.c_str(),
+                          static_cast<unsigned int>(port_), nullptr,
+                          CLIENT_INTERACTIVE | CLIENT_ODBC)) {
+    const std::string text =
+        errorText(mysql_errno(m), withoutPassword(mysql_error(m), userPassword_));
+    mysql_close(m);
+    throw DataError(text);
+  }
+  handle_ = m;
+}
+
+void MySqlDatabase::close() {
+  if (!handle_) return;
+  for (MySqlQuery* q : std::vector<MySqlQuery*>(queries_)) q->close();
+  mysql_close(handle_);
+  handle_ = nullptr;
+}
+
+DataError MySqlDatabase::serverError() const {
+  if (!handle_) return DataError(errorText(CR_CONNECTION_ERROR, "Not connected"));
+  return DataError(errorText(mysql_errno(handle_), mysql_error(handle_)));
+}
+
+void MySqlDatabase::execute(const std::string& statement) {
+  if (!handle_) open();
+  sent(statement);
+  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) throw serverError();
+  do {
+    if (MYSQL_RES* r = mysql_store_result(handle_)) mysql_free_result(r);
+  } while (mysql_next_result(handle_) == 0);
+}
+
+std::vector<std::vector<std::optional<std::string>>> MySqlDatabase::query(
+    const std::string& statement) {
+  if (!handle_) open();
+  sent(statement);
+  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) throw serverError();
+  MYSQL_RES* result = mysql_store_result(handle_);
+  std::vector<std::vector<std::optional<std::string>>> rows;
+  if (!result) {
+    if (mysql_field_count(handle_) != 0) throw serverError();
+    return rows;
+  }
+  const unsigned int n = mysql_num_fields(result);
+  while (MYSQL_ROW row = mysql_fetch_row(result)) {
+    const unsigned long* lengths = mysql_fetch_lengths(result);
+    auto& values = rows.emplace_back();
+    for (unsigned int i = 0; i < n; ++i)
+      values.push_back(row[i] ? std::optional<std::string>(std::string(row[i], lengths[i]))
+                              : std::nullopt);
+  }
+  mysql_free_result(result);
+  return rows;
+}
+
+std::string MySqlDatabase::escape(const std::string& text) const {
+  if (!handle_) throw DataError(errorText(CR_CONNECTION_ERROR, "Not connected"));
+  std::string out(text.size() * 2 + 1, '\0');
+  const unsigned long n = mysql_real_escape_string(handle_, out.data(), text.data(), text.size());
+  out.resize(n);
+  return out;
+}
+
+void MySqlDatabase::attach(MySqlQuery* query) { queries_.push_back(query); }
+
+void MySqlDatabase::detach(MySqlQuery* query) {
+  queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
+}
+
+}  // namespace korvel

@@ -1,0 +1,70 @@
+// Inside a live query: the result's columns, the rows held and the cursor.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mysql/columns.h"
+#include "mysql/mysql.h"
+#include "mysql/statements.h"
+
+namespace korvel {
+
+using Row = std::vector<std::optional<FieldValue>>;
+
+struct QueryColumn {
+  std::string name;     // as the result names it
+  std::string orgName;  // the table's column
+  int type = 0;
+  unsigned flags = 0;
+  sql::ColumnType columnType;
+  bool binary = false;
+  bool notNull = false;
+  std::vector<std::string> enumValues;
+  sql::ValueForm form;
+  Field* field = nullptr;
+};
+
+// What the server's information schema tells of the queried table, looked up
+// at most once per open.
+struct TableInfo {
+  bool loaded = false;
+  struct Column {
+    std::string name;
+    bool nullable = true;
+    bool hasDefault = false;
+    std::string columnType;
+  };
+  std::vector<Column> columns;
+  std::vector<std::string> primaryKey;
+  std::vector<std::vector<std::string>> uniqueKeys;  // in the table's key order
+  const Column* find(const std::string& name) const;
+  bool inKey(const std::string& name) const;
+};
+
+struct MySqlQuery::Impl {
+  std::string text;    // the query as sent at open
+  std::string table;   // the table that INSERT and UPDATE name
+  std::string schema;  // database and table of the result's columns
+  std::string orgTable;
+  std::vector<QueryColumn> columns;
+  TableInfo info;
+  bool madeFields = false;
+
+  // Rows: all of them when `complete`, else only the first (and `count` says
+  // how many there are).
+  std::vector<Row> rows;
+  bool complete = false;
+  Row firstRow;
+  int count = 0;
+  int cur = -1;  // index of the current row, -1 without one
+  bool eof = true;
+  Row current;  // the current row's values as fetched or posted
+  size_t cacheLimit = 256;
+
+  // Native values of one fetched row.
+  Row convert(const std::vector<std::optional<std::string>>& raw) const;
+};
+
+}  // namespace korvel

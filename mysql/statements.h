@@ -1,0 +1,70 @@
+// The texts that the live queries send: the query with its parameters put in,
+// INSERT and UPDATE statements and the literal of each value. Pure functions;
+// the escaping of texts comes from outside (the connection, or escapeText()).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dataset/dataset.h"
+
+namespace korvel::sql {
+
+// Turns a text into the inside of a quoted literal.
+using Escape = std::function<std::string(const std::string&)>;
+
+// The backslash form without a connection: a backslash before NUL (as \0),
+// tab (\t), line feed (\n), carriage return (\r), ", ' and \.
+std::string escapeText(const std::string& text);
+
+// `name`, a backquote inside doubled.
+std::string quoteIdentifier(const std::string& name);
+// A table name as the query names it: a plain name or db.name quoted part by
+// part; a name already in backquotes is kept.
+std::string quoteTableName(const std::string& name);
+// The first name after the word "from" in the query's lines ("" when none),
+// as written there.
+std::string tableOfQuery(const std::vector<std::string>& lines);
+
+using Params = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The text sent for a query. Without parameters: each stored line followed by
+// CR LF. With parameters: the lines joined by CR LF, every run of blanks and
+// tabs made one blank, each ":NAME" of a parameter replaced by its value as a
+// quoted text (NULL when it has none), blanks and line breaks cut off at both
+// ends. Quoted parts of the stored text are left as they are.
+std::string buildQueryText(const std::vector<std::string>& lines, const Params& params,
+                           const Escape& escape);
+
+// A value as a column of the given kind takes it in a statement.
+struct ValueForm {
+  FieldKind kind = FieldKind::String;
+  std::string trueText = "Y";  // the two values of an ENUM read as Boolean
+  std::string falseText = "N";
+};
+std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape);
+inline std::string valueLiteral(FieldKind kind, const FieldValue& value, const Escape& escape) {
+  return valueLiteral(ValueForm{kind}, value, escape);
+}
+
+// One column of a row as a statement names it.
+struct ColumnValue {
+  std::string column;
+  ValueForm form;
+  std::optional<FieldValue> value;
+  bool notNull = false;  // for conditions: a NULL is compared as =''
+};
+
+// "INSERT INTO `t` (`a`, `b`) VALUES (x, y)" with the columns that are not
+// NULL, in the given order; "" when every column is NULL.
+std::string buildInsert(const std::string& table, const std::vector<ColumnValue>& row,
+                        const Escape& escape);
+// "UPDATE `t` SET `a`=x, `b`=NULL WHERE `k`=v AND `n` IS NULL"; "" when there
+// is nothing to set. Without conditions the WHERE part is left out.
+std::string buildUpdate(const std::string& table, const std::vector<ColumnValue>& assignments,
+                        const std::vector<ColumnValue>& conditions, const Escape& escape);
+
+}  // namespace korvel::sql

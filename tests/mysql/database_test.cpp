@@ -1,0 +1,172 @@
+// DATA: settings, connecting, refusals and the write-while-connected error.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+#include "tests/mysql/mysqlfixture.h"
+
+namespace korvel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string messageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// A TCP port on 127.0.0.1 on which nothing listens.
+int closedPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+using DatabaseTest = MySqlFixture;
+
+TEST(DatabaseSettings, StoredDefaultsAndPortLine) {
+  MySqlDatabase data("DATA");
+  EXPECT_EQ(data.port(), 3306);
+  EXPECT_EQ(data.connectionTimeout(), 30);
+  EXPECT_EQ(data.params(), (std::vector<std::string>{"Port=3306", "TIMEOUT=30"}));
+  EXPECT_EQ(data.host(), "");
+  EXPECT_FALSE(data.connected());
+  data.setPort(3307);
+  EXPECT_EQ(data.params(), (std::vector<std::string>{"Port=3307", "TIMEOUT=30"}));
+  data.close();  // nothing when closed
+}
+
+TEST_F(DatabaseTest, ConnectsOverTcpWithItsDatabaseAndCharacterSet) {
+  data().open();
+  ASSERT_TRUE(data().connected());
+  const auto rows = data().query(
+      "SELECT DATABASE(), @@character_set_client, @@character_set_results, HOST "
+      "FROM information_schema.PROCESSLIST WHERE ID=CONNECTION_ID()");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], databaseName());
+  EXPECT_EQ(rows[0][1], "utf8mb4");
+  EXPECT_EQ(rows[0][2], "utf8mb4");
+  // A TCP client shows as address:port, a socket client as "localhost".
+  EXPECT_EQ(rows[0][3]->rfind("127.0.0.1:", 0), 0u) << *rows[0][3];
+  data().open();  // nothing when connected
+  EXPECT_TRUE(data().connected());
+}
+
+TEST_F(DatabaseTest, EmptyHostConnectsToLocalhostOverTcp) {
+  data().setHost("");
+  data().open();
+  const auto host = data().query(
+      "SELECT HOST FROM information_schema.PROCESSLIST WHERE ID=CONNECTION_ID()")[0][0];
+  ASSERT_TRUE(host.has_value());
+  EXPECT_NE(*host, "localhost");  // no Unix socket
+  EXPECT_NE(host->find(':'), std::string::npos) << *host;
+}
+
+TEST_F(DatabaseTest, InteractiveClientFlagReachesTheServer) {
+  // An interactive client gets interactive_timeout as its wait_timeout.
+  sql().exec("SET GLOBAL interactive_timeout=12345");
+  data().open();
+  const auto wait = data().query("SELECT @@session.wait_timeout")[0][0];
+  sql().exec("SET GLOBAL interactive_timeout=28800");
+  EXPECT_EQ(wait, "12345");
+}
+
+TEST_F(DatabaseTest, EmptyDatabaseNameConnectsWithoutDefaultDatabase) {
+  data().setDatabaseName("");
+  data().open();
+  EXPECT_EQ(data().query("SELECT DATABASE()")[0][0], std::nullopt);
+  sql().exec("CREATE TABLE firma (SIRKOD VARCHAR(3))");
+  MySqlQuery& q = query("MYCARI", {"select * from  firma"});
+  EXPECT_EQ(messageOf([&] { q.open(); }), "mySQL Error Code: (1046)\r\nNo database selected");
+  EXPECT_FALSE(q.active());
+}
+
+TEST_F(DatabaseTest, RefusedLoginNamesNoPassword) {
+  const std::string wrong = "Wrong-Secret-4711";
+  data().setUserPassword(wrong);
+  const std::string message = messageOf([&] { data().open(); });
+  EXPECT_EQ(message.rfind(
+                "mySQL Error Code: (1045)\r\nAccess denied for user '" + server().user + "'@", 0),
+            0u)
+      << message;
+  EXPECT_EQ(message.find(wrong), std::string::npos);
+  EXPECT_FALSE(data().connected());
+}
+
+TEST_F(DatabaseTest, UnknownDatabaseIsRefused) {
+  data().setDatabaseName("no_such_database_here");
+  EXPECT_EQ(messageOf([&] { data().open(); }),
+            "mySQL Error Code: (1049)\r\nUnknown database 'no_such_database_here'");
+  EXPECT_FALSE(data().connected());
+}
+
+TEST_F(DatabaseTest, UnreachablePortFailsFast) {
+  data().setPort(closedPort());
+  const auto start = Clock::now();
+  const std::string message = messageOf([&] { data().open(); });
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(message.rfind("mySQL Error Code: (2002)\r\nCan't connect to server on '127.0.0.1'", 0),
+            0u)
+      << message;
+  EXPECT_FALSE(data().connected());
+}
+
+TEST_F(DatabaseTest, WritingAnotherSettingWhileConnectedFails) {
+  const std::string refused = "DATA: Cannot perform this operation on an open database";
+  data().open();
+  const std::vector<std::pair<std::string, std::function<void()>>> writes = {
+      {"database", [&] { data().setDatabaseName("other"); }},
+      {"user", [&] { data().setUserName("other"); }},
+      {"password", [&] { data().setUserPassword("other"); }},
+      {"host", [&] { data().setHost("localhost"); }},
+      {"port", [&] { data().setPort(server().port + 1); }},
+  };
+  for (const auto& [what, write] : writes) EXPECT_EQ(messageOf(write), refused) << what;
+  // The same values again are no change.
+  EXPECT_NO_THROW(data().setDatabaseName(databaseName()));
+  EXPECT_NO_THROW(data().setUserName(server().user));
+  EXPECT_NO_THROW(data().setUserPassword(server().password));
+  EXPECT_NO_THROW(data().setHost(server().host));
+  EXPECT_NO_THROW(data().setPort(server().port));
+  EXPECT_TRUE(data().connected());
+  data().close();
+  for (const auto& [what, write] : writes) EXPECT_NO_THROW(write()) << what;
+}
+
+TEST_F(DatabaseTest, QueryOpenConnectsAndCloseClosesQueries) {
+  sql().exec("CREATE TABLE firma (SIRKOD VARCHAR(3))");
+  MySqlQuery& q = query("MYCARI", {"select * from  firma"});
+  ASSERT_FALSE(data().connected());
+  q.open();
+  EXPECT_TRUE(data().connected());
+  q.append();
+  q.fieldByName("SIRKOD").setText("1");
+  data().close();
+  EXPECT_FALSE(q.active());
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM firma"), "0");
+}
+
+TEST_F(DatabaseTest, ServerErrorOfAStatement) {
+  data().open();
+  EXPECT_EQ(
+      messageOf([&] { data().execute("SELECT * FROM missing_table"); }),
+      "mySQL Error Code: (1146)\r\nTable '" + databaseName() + ".missing_table' doesn't exist");
+}
+
+}  // namespace
+}  // namespace korvel::test

@@ -1,0 +1,174 @@
+// Statement texts without a server: query text with parameters, value
+// literals, INSERT and UPDATE.
+#include "mysql/statements.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace korvel::sql {
+namespace {
+
+const Escape kEscape = escapeText;
+
+const std::vector<std::string> kBarkodLines = {"select *  from  stok", "where",
+                                               "SIRKOD=:XSIRKOD AND", "BARKODU=:XBARKOD "};
+
+TEST(QueryText, LinesWithoutParametersKeepTheirBlanksAndEndInCrLf) {
+  EXPECT_EQ(buildQueryText({"select *  from  stok"}, {}, kEscape), "select *  from  stok\r\n");
+  EXPECT_EQ(buildQueryText({"select  *  from  carihareket", "where"}, {}, kEscape),
+            "select  *  from  carihareket\r\nwhere\r\n");
+}
+
+TEST(QueryText, ParametersGoInAsQuotedTexts) {
+  const Params params = {{"XSIRKOD", "1"}, {"XBARKOD", "123"}};
+  EXPECT_EQ(buildQueryText(kBarkodLines, params, kEscape),
+            "select * from stok\r\nwhere\r\nSIRKOD='1' AND\r\nBARKODU='123'");
+}
+
+TEST(QueryText, ParameterCases) {
+  struct Case {
+    std::vector<std::string> lines;
+    Params params;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // A value keeps its blanks and is not cut; names ignore letter case.
+      {{"a=:x"}, {{"X", "  two  blanks  "}}, "a='  two  blanks  '"},
+      {{"a=:x"}, {{"x", std::string(300, 'z')}}, "a='" + std::string(300, 'z') + "'"},
+      // Quote, backslash, double quote, NUL, tab, line breaks.
+      {{"a=:x"},
+       {{"x", std::string("O'R\\e\"a\0b\tc\nd\re", 15)}},
+       "a='O\\'R\\\\e\\\"a\\0b\\tc\\nd\\re'"},
+      {{"a=:x"}, {{"x", "x\\' OR 1=1 -- "}}, "a='x\\\\\\' OR 1=1 -- '"},
+      {{"a=:x"}, {{"x", "'; DROP TABLE stok; --"}}, "a='\\'; DROP TABLE stok; --'"},
+      // A parameter without a value is NULL; an unknown name stays.
+      {{"a=:x AND b=:y"}, {{"x", std::nullopt}}, "a=NULL AND b=:y"},
+      // Tabs and blank runs become one blank; quoted parts stay as they are.
+      {{"\t select\t\t*  from t  ", "where  c='a  :x' and d=:x  "},
+       {{"x", "v"}},
+       "select * from t \r\nwhere c='a  :x' and d='v'"},
+      {{"  ", "a=:x", "   "}, {{"x", ""}}, "a=''"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(buildQueryText(c.lines, c.params, kEscape), c.expected) << c.lines[0];
+}
+
+TEST(QueryText, TableIsTheFirstNameAfterFrom) {
+  EXPECT_EQ(tableOfQuery({"select * from  firma"}), "firma");
+  EXPECT_EQ(tableOfQuery(kBarkodLines), "stok");
+  EXPECT_EQ(tableOfQuery({"select *  from stkdet"}), "stkdet");
+  EXPECT_EQ(tableOfQuery({"SELECT a AS fromage", "FROM", "  `my table` where x=1"}), "`my table`");
+  EXPECT_EQ(tableOfQuery({"select 'from x' from db1.tab"}), "db1.tab");
+  EXPECT_EQ(tableOfQuery({"select 1"}), "");
+}
+
+TEST(Identifiers, BackquotesDoubled) {
+  EXPECT_EQ(quoteIdentifier("SIRKOD"), "`SIRKOD`");
+  EXPECT_EQ(quoteIdentifier("a`b"), "`a``b`");
+  EXPECT_EQ(quoteTableName("stok"), "`stok`");
+  EXPECT_EQ(quoteTableName("db1.stok"), "`db1`.`stok`");
+  EXPECT_EQ(quoteTableName("`my table`"), "`my table`");
+}
+
+TEST(ValueForms, EachKind) {
+  struct Case {
+    ValueForm form;
+    FieldValue value;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{FieldKind::String}, std::string("abc"), "'abc'"},
+      {{FieldKind::String}, std::string(""), "''"},
+      {{FieldKind::String}, std::string("İŞÇĞÜÖ ı"), "'İŞÇĞÜÖ ı'"},
+      {{FieldKind::Memo}, std::string("a\nb"), "'a\\nb'"},
+      {{FieldKind::Blob}, std::string("\0\x01'", 3), "'\\0\x01\\''"},
+      {{FieldKind::SmallInt}, int64_t{-12}, "-12"},
+      {{FieldKind::Integer}, int64_t{2147483647}, "2147483647"},
+      {{FieldKind::Word}, int64_t{65535}, "65535"},
+      {{FieldKind::AutoInc}, int64_t{7}, "7"},
+      {{FieldKind::LargeInt}, int64_t{-9007199254740993}, "-9007199254740993"},
+      {{FieldKind::Float}, 224.0, "224"},
+      {{FieldKind::Float}, 0.5, "0.5"},
+      {{FieldKind::Float}, 1e20, "1E20"},
+      {{FieldKind::Float}, 0.1, "0.1"},
+      {{FieldKind::Float}, -3.75, "-3.75"},
+      // No digit lost: the shortest text that reads back as the same double.
+      {{FieldKind::Float}, 0.1 + 0.2, "0.30000000000000004"},
+      {{FieldKind::Float}, 1.0 / 3.0, "0.3333333333333333"},
+      {{FieldKind::Float}, int64_t{5}, "5"},
+      {{FieldKind::Date}, 0.0, "'0000-00-00'"},
+      {{FieldKind::Date}, encodeDate(2024, 2, 29), "'2024-02-29'"},
+      {{FieldKind::Date}, encodeDate(1899, 12, 31), "'1899-12-31'"},
+      {{FieldKind::Date}, encodeDate(2024, 2, 29) + 0.75, "'2024-02-29'"},
+      {{FieldKind::Time}, 0.0, "'00:00:00'"},
+      {{FieldKind::Time}, encodeTime(13, 5, 9), "'13:05:09'"},
+      {{FieldKind::Time}, encodeTime(23, 59, 59), "'23:59:59'"},
+      {{FieldKind::DateTime},
+       encodeDate(2024, 1, 2) + encodeTime(3, 4, 5),
+       "'2024-01-02 03:04:05'"},
+      {{FieldKind::DateTime}, encodeDate(2024, 1, 2), "'2024-01-02 00:00:00'"},
+      {{FieldKind::DateTime}, 0.75, "'0000-00-00 00:00:00'"},
+      {{FieldKind::Boolean}, int64_t{1}, "'Y'"},
+      {{FieldKind::Boolean}, int64_t{0}, "'N'"},
+      {{FieldKind::Boolean, "t", "f"}, int64_t{1}, "'t'"},
+      {{FieldKind::Unknown}, std::string("12.50"), "'12.50'"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(valueLiteral(c.form, c.value, kEscape), c.expected)
+        << kindName(c.form.kind) << " " << c.expected;
+}
+
+TEST(ValueForms, EscapingComesFromTheConnection) {
+  const Escape doubling = [](const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out;
+  };
+  EXPECT_EQ(valueLiteral(FieldKind::String, std::string("a'b\\"), doubling), "'a''b\\'");
+}
+
+TEST(Insert, NonNullColumnsInRowOrder) {
+  const std::vector<ColumnValue> row = {
+      {"SIRA", {FieldKind::AutoInc}, std::nullopt},
+      {"SIRKOD", {FieldKind::String}, std::string("1")},
+      {"ADI", {FieldKind::String}, std::string("Çay 1'lik")},
+      {"KDV", {FieldKind::Float}, 18.0},
+      {"URETICIKODU", {FieldKind::Float}, std::nullopt},
+      {"FISTAR", {FieldKind::Date}, encodeDate(2023, 12, 31)},
+      {"SAAT", {FieldKind::Time}, encodeTime(8, 30, 0)},
+      {"RAFKODU", {FieldKind::Integer}, int64_t{0}},
+      {"ACIKLAMA", {FieldKind::Memo}, std::string("")},
+  };
+  EXPECT_EQ(buildInsert("stok", row, kEscape),
+            "INSERT INTO `stok` (`SIRKOD`, `ADI`, `KDV`, `FISTAR`, `SAAT`, `RAFKODU`, "
+            "`ACIKLAMA`) VALUES ('1', 'Çay 1\\'lik', 18, '2023-12-31', '08:30:00', 0, '')");
+  EXPECT_EQ(buildInsert("t", {{"a`b", {FieldKind::Integer}, int64_t{1}}}, kEscape),
+            "INSERT INTO `t` (`a``b`) VALUES (1)");
+}
+
+TEST(Insert, AllNullSendsNothing) {
+  EXPECT_EQ(buildInsert("stok", {{"A", {FieldKind::String}, std::nullopt}}, kEscape), "");
+  EXPECT_EQ(buildInsert("stok", {}, kEscape), "");
+}
+
+TEST(Update, AssignmentsAndConditions) {
+  const std::vector<ColumnValue> set = {
+      {"ALAN", {FieldKind::Float}, 5.0},
+      {"ADI", {FieldKind::String}, std::nullopt},
+  };
+  const std::vector<ColumnValue> where = {
+      {"SIRA", {FieldKind::Float}, 0.1 + 0.2},
+      {"KODU", {FieldKind::String}, std::nullopt, false},
+      {"BIRIM", {FieldKind::String}, std::nullopt, true},
+      {"FISTAR", {FieldKind::Date}, 0.0},
+  };
+  EXPECT_EQ(buildUpdate("stok", set, where, kEscape),
+            "UPDATE `stok` SET `ALAN`=5, `ADI`=NULL WHERE `SIRA`=0.30000000000000004 AND "
+            "`KODU` IS NULL AND `BIRIM`='' AND `FISTAR`='0000-00-00'");
+  EXPECT_EQ(buildUpdate("stok", {}, where, kEscape), "");
+  EXPECT_EQ(buildUpdate("stok", set, {}, kEscape), "UPDATE `stok` SET `ALAN`=5, `ADI`=NULL");
+}
+
+}  // namespace
+}  // namespace korvel::sql
