@@ -21,6 +21,9 @@
 
 TForm1* Form1 = nullptr;
 
+// The picture and the icon are built into the form's library.
+static void initResources() { Q_INIT_RESOURCE(korvel); }
+
 namespace {
 
 // "MS Sans Serif" where it exists, else the nearest sans font, at a height in pixels.
@@ -118,6 +121,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 TForm1::TForm1(std::string programPath, QWidget* parent)
     : QWidget(parent), programPath_(std::move(programPath)) {
   Form1 = this;
+  initResources();
   setWindowTitle(QString::fromUtf8(korvel::ui::kApplicationTitle));
   setFont(formFont(11, false));
 

@@ -3,3 +3,13 @@ add_library(korvel_formfixture STATIC formfixture.cpp)
 target_include_directories(korvel_formfixture PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(korvel_formfixture PUBLIC korvel_form korvel_mdbwriter korvel_testsupport
                                                 Qt6::Widgets GTest::gtest)
+
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+# The window without a database.
+korvel_add_test(window_test unit window_test.cpp)
+target_link_libraries(window_test PRIVATE korvel_formfixture Qt6::Test)
+
+# The start-up connection against the test server.
+korvel_add_test(startup_test db startup_test.cpp)
+target_link_libraries(startup_test PRIVATE korvel_formfixture)

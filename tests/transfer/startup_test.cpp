@@ -1,0 +1,428 @@
+// The start-up connection against real Access files and the test server: a
+// good start, and every failing step with its error box and what stays open.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mysql.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QPushButton>
+#include <QWindow>
+#include <cstdio>
+
+#include "tests/transfer/formfixture.h"
+
+namespace {
+
+using korvel::test::FormTest;
+using korvel::test::ServerSettings;
+using ::testing::ElementsAre;
+
+// What Connector/C itself says to a TCP connect with these settings, as the
+// error box shows it.
+std::string connectError(const std::string& host, int port, const std::string& user,
+                         const std::string& password, const std::string& database) {
+  MYSQL* m = mysql_init(nullptr);
+  const unsigned int protocol = MYSQL_PROTOCOL_TCP;
+  mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+  std::string text;
+  if (!mysql_real_connect(m, host.c_str(), user.c_str(), password.c_str(), database.c_str(), port,
+                          nullptr, 0))
+    text = "mySQL Error Code: (" + std::to_string(mysql_errno(m)) + ")\r\n" + mysql_error(m);
+  mysql_close(m);
+  return text;
+}
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+class Startup : public FormTest {
+ public:
+  // For the case table's functions.
+  using FormTest::folder;
+  using FormTest::settings;
+  using TestDatabase::databaseName;
+  using TestDatabase::server;
+
+ protected:
+  // Which of Server, cariler, stoklar, taksit are open.
+  std::vector<bool> openSources() {
+    TForm1& f = form();
+    return {f.Server->active(), f.cariler->active(), f.stoklar->active(), f.taksit->active()};
+  }
+  // Which of them have a connection string.
+  std::vector<bool> withConnectionString() {
+    TForm1& f = form();
+    return {!f.Server->connectionString().empty(), !f.cariler->connectionString().empty(),
+            !f.stoklar->connectionString().empty(), !f.taksit->connectionString().empty()};
+  }
+};
+
+TEST_F(Startup, GoodStartOpensEverySourceAndConnects) {
+  // Two settings rows: only the first counts.
+  ServerSettings second{"yok", "yok", "yok", "10.255.255.1", "1"};
+  folder().writeServer(std::vector<ServerSettings>{settings(), second});
+  folder().writeStandardDatalar(true);
+  TForm1& f = showForm();
+  EXPECT_TRUE(boxes().boxes().empty()) << boxes().boxes().front().text;
+  EXPECT_THAT(openSources(), ElementsAre(true, true, true, true));
+  EXPECT_TRUE(f.DATA->connected());
+  EXPECT_EQ(f.DATA->databaseName(), databaseName());
+  EXPECT_EQ(f.DATA->userName(), server().user);
+  EXPECT_EQ(f.DATA->host(), server().host);
+  EXPECT_EQ(f.DATA->port(), server().port);
+  EXPECT_EQ(f.DATA->params()[0], "Port=" + std::to_string(server().port));
+  EXPECT_EQ(f.focusWidget(), static_cast<QWidget*>(f.dxButton1));
+  // The first rows are current.
+  EXPECT_EQ(f.Server->recNo(), 1);
+  EXPECT_EQ(f.cariler->recNo(), 1);
+  EXPECT_EQ(f.carilerUNVANI->text(), "Yılmaz Gıda Ltd. Şti.");
+  EXPECT_EQ(f.stoklar->recordCount(), 3);
+  EXPECT_EQ(f.taksitad->text(), "Gülşen Kaya");
+  // Each source has the string for datalar.mdb in the program folder.
+  const std::string expected = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder().path() +
+                               "/datalar.mdb;Persist Security Info=False";
+  EXPECT_EQ(f.cariler->connectionString(), expected);
+  EXPECT_EQ(f.taksit->connectionString(), expected);
+  EXPECT_EQ(f.Server->connectionString(),
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder().path() +
+                "/server.mdb;Persist Security Info=False");
+  // The connection works in the settings row's database.
+  f.MYCARI->close();
+  sql().exec("CREATE TABLE firma (SIRKOD VARCHAR(3))");
+  f.MYCARI->open();
+  EXPECT_TRUE(f.MYCARI->active());
+}
+
+TEST_F(Startup, SettingsThatStillConnect) {
+  // Port texts that the integer conversion reads as the port, an empty host
+  // (localhost), and an empty database name (no default database).
+  const std::string port = std::to_string(server().port);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "$%X", server().port);
+  struct Case {
+    std::string host, port, database;
+  } cases[] = {{server().host, "+" + port, databaseName()},
+               {server().host, "   " + port, databaseName()},
+               {server().host, "0" + port, databaseName()},
+               {server().host, hex, databaseName()},
+               {"", port, databaseName()},
+               {server().host, port, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("host '" + c.host + "' port '" + c.port + "' database '" + c.database + "'");
+    destroyForm();
+    boxes().clear();
+    folder().writeServer(
+        ServerSettings{c.database, server().user, server().password, c.host, c.port});
+    folder().writeStandardDatalar();
+    TForm1& f = showForm();
+    EXPECT_TRUE(boxes().boxes().empty());
+    EXPECT_TRUE(f.DATA->connected());
+    EXPECT_EQ(f.DATA->port(), server().port);
+    EXPECT_EQ(f.DATA->host(), c.host);
+  }
+}
+
+// A failing step: how the files are written, the error box's text, and what
+// is left open afterwards.
+struct Failure {
+  const char* name;
+  std::function<void(Startup&)> write;
+  std::function<std::string(Startup&)> message;
+  std::vector<bool> open, withString;
+  // What DATA holds afterwards: nothing of the row, the row without its port, or all of it.
+  enum { FormOnly, RowButPort, WholeRow } data;
+};
+
+std::vector<korvel::mdb::Column> without(std::vector<korvel::mdb::Column> columns,
+                                         const std::string& name) {
+  std::erase_if(columns, [&](const korvel::mdb::Column& c) { return c.name == name; });
+  return columns;
+}
+
+std::vector<korvel::mdb::Column> retyped(std::vector<korvel::mdb::Column> columns,
+                                         const std::string& name, korvel::mdb::ColumnType type) {
+  for (auto& c : columns)
+    if (c.name == name) c = {name, type, 0};
+  return columns;
+}
+
+const Failure kFailures[] = {
+    {"NoServerFile",
+     [](Startup& t) { t.folder().writeStandardDatalar(); },
+     [](Startup& t) { return "Could not find file '" + t.folder().file("server.mdb") + "'."; },
+     {false, false, false, false},
+     {true, false, false, false},
+     Failure::FormOnly},
+    {"ServerColumnMissing",
+     [](Startup& t) {
+       auto table = korvel::test::serverTable({});
+       table.columns = without(korvel::test::serverColumns(), "Host_IP");
+       table.rows = {{std::string("a"), std::string("b"), std::string("c"), std::string("3306")}};
+       t.folder().writeServer(std::vector<korvel::mdb::Table>{table});
+       t.folder().writeStandardDatalar();
+     },
+     [](Startup&) { return std::string("Server: Field 'Host_IP' not found."); },
+     {false, false, false, false},
+     {true, false, false, false},
+     Failure::FormOnly},
+    {"ServerPortAsNumber",
+     [](Startup& t) {
+       auto table = korvel::test::serverTable({});
+       table.columns = retyped(korvel::test::serverColumns(), "serverport",
+                               korvel::mdb::ColumnType::LongInteger);
+       table.rows = {
+           {std::string("a"), std::string("b"), std::string("c"), std::string("d"), int64_t(3306)}};
+       t.folder().writeServer(std::vector<korvel::mdb::Table>{table});
+       t.folder().writeStandardDatalar();
+     },
+     [](Startup&) {
+       return std::string(
+           "Server: Type mismatch for field 'serverport', expecting: WideString actual: Integer.");
+     },
+     {false, false, false, false},
+     {true, false, false, false},
+     Failure::FormOnly},
+    {"NoDataFile",
+     [](Startup& t) { t.folder().writeServer(t.settings()); },
+     [](Startup& t) { return "Could not find file '" + t.folder().file("datalar.mdb") + "'."; },
+     {true, false, false, false},
+     {true, true, false, false},
+     Failure::FormOnly},
+    {"AccountColumnMissing",
+     [](Startup& t) {
+       t.folder().writeServer(t.settings());
+       t.folder().writeDatalar(
+           {{"carikartlar", without(korvel::test::carikartlarColumns(), "MAIL"), {}},
+            korvel::test::stoklarTable(),
+            korvel::test::taksitTable()});
+     },
+     [](Startup&) { return std::string("cariler: Field 'MAIL' not found."); },
+     {true, false, false, false},
+     {true, true, false, false},
+     Failure::FormOnly},
+    {"AccountCodeAsDouble",
+     [](Startup& t) {
+       t.folder().writeServer(t.settings());
+       t.folder().writeDatalar(
+           {{"carikartlar",
+             retyped(korvel::test::carikartlarColumns(), "KODU", korvel::mdb::ColumnType::Double),
+             {}},
+            korvel::test::stoklarTable(),
+            korvel::test::taksitTable()});
+     },
+     [](Startup&) {
+       return std::string(
+           "cariler: Type mismatch for field 'KODU', expecting: Integer actual: Float.");
+     },
+     {true, false, false, false},
+     {true, true, false, false},
+     Failure::FormOnly},
+    {"StockTableMissing",
+     [](Startup& t) {
+       t.folder().writeServer(t.settings());
+       t.folder().writeDatalar({korvel::test::carikartlarTable(), korvel::test::taksitTable()});
+     },
+     [](Startup&) {
+       return std::string(
+           "The Microsoft Jet database engine cannot find the input table or query 'stoklar'.  "
+           "Make sure it exists and that its name is spelled correctly.");
+     },
+     {true, true, false, false},
+     {true, true, true, false},
+     Failure::FormOnly},
+    {"StockColumnMissing",
+     [](Startup& t) {
+       t.folder().writeServer(t.settings());
+       t.folder().writeDatalar(
+           {korvel::test::carikartlarTable(),
+            {"stoklar", without(korvel::test::stoklarColumns(), "GRUPKODU2"), {}},
+            korvel::test::taksitTable()});
+     },
+     [](Startup&) { return std::string("stoklar: Field 'GRUPKODU2' not found."); },
+     {true, true, false, false},
+     {true, true, true, false},
+     Failure::FormOnly},
+    {"InstalmentCodeAsInteger",
+     [](Startup& t) {
+       t.folder().writeServer(t.settings());
+       t.folder().writeDatalar(
+           {korvel::test::carikartlarTable(),
+            korvel::test::stoklarTable(),
+            {"taksit",
+             retyped(korvel::test::taksitColumns(), "kodu", korvel::mdb::ColumnType::LongInteger),
+             {}}});
+     },
+     [](Startup&) {
+       return std::string(
+           "taksit: Type mismatch for field 'kodu', expecting: Float actual: Integer.");
+     },
+     {true, true, true, false},
+     {true, true, true, true},
+     Failure::FormOnly},
+    {"EmptyServerTable",
+     [](Startup& t) {
+       t.folder().writeServer(std::vector<ServerSettings>{});
+       t.folder().writeStandardDatalar();
+     },
+     [](Startup&) { return std::string("'' is not a valid integer value."); },
+     {true, true, true, true},
+     {true, true, true, true},
+     Failure::RowButPort},
+    {"NullPort",
+     [](Startup& t) {
+       ServerSettings s = t.settings();
+       s.serverport.reset();
+       t.folder().writeServer(s);
+       t.folder().writeStandardDatalar();
+     },
+     [](Startup&) { return std::string("'' is not a valid integer value."); },
+     {true, true, true, true},
+     {true, true, true, true},
+     Failure::RowButPort},
+    {"PortWithTrailingBlank",
+     [](Startup& t) {
+       ServerSettings s = t.settings();
+       *s.serverport += " ";
+       t.folder().writeServer(s);
+       t.folder().writeStandardDatalar();
+     },
+     [](Startup& t) {
+       return "'" + std::to_string(t.server().port) + " ' is not a valid integer value.";
+     },
+     {true, true, true, true},
+     {true, true, true, true},
+     Failure::RowButPort},
+    {"RefusedLogin",
+     [](Startup& t) {
+       ServerSettings s = t.settings();
+       s.password = "yanlis-sifre";
+       t.folder().writeServer(s);
+       t.folder().writeStandardDatalar();
+     },
+     [](Startup& t) {
+       // Ends in ")": no full stop.
+       return connectError(t.server().host, t.server().port, t.server().user, "yanlis-sifre",
+                           t.databaseName());
+     },
+     {true, true, true, true},
+     {true, true, true, true},
+     Failure::WholeRow},
+    {"UnreachablePort",
+     [](Startup& t) {
+       ServerSettings s = t.settings();
+       s.serverport = std::to_string(closedPort());
+       t.folder().writeServer(s);
+       t.folder().writeStandardDatalar();
+     },
+     nullptr,
+     {true, true, true, true},
+     {true, true, true, true},
+     Failure::WholeRow},
+};
+
+TEST_F(Startup, EachFailingStepShowsItsErrorBeforeTheWindowAndLeavesItsState) {
+  for (const Failure& c : kFailures) {
+    SCOPED_TRACE(c.name);
+    destroyForm();
+    boxes().clear();
+    for (const char* file : {"server.mdb", "datalar.mdb"}) std::remove(folder().file(file).c_str());
+    c.write(*this);
+
+    // Whether the window was on the screen when the box came.
+    TForm1& f = form();
+    std::vector<bool> windowUp;
+    std::optional<std::string> recorded;
+    korvel::ui::MessageBoxes::setRecorder([&](korvel::ui::BoxKind kind, const std::string& text) {
+      windowUp.push_back(f.windowHandle() && f.windowHandle()->isVisible());
+      EXPECT_EQ(kind, korvel::ui::BoxKind::Error);
+      recorded = text;
+    });
+    showForm();
+    ASSERT_TRUE(recorded.has_value()) << "no error box";
+    if (c.message) {
+      EXPECT_EQ(*recorded, c.message(*this));
+    } else {
+      // The unreachable port: Connector/C's own refusal, ending in ")" (no full stop).
+      const int port = f.DATA->port();
+      EXPECT_EQ(*recorded, connectError(server().host, port, server().user, server().password,
+                                        databaseName()));
+      EXPECT_EQ(recorded->back(), ')');
+    }
+    EXPECT_THAT(windowUp, ElementsAre(false));
+    EXPECT_TRUE(f.isVisible());  // shown after the box
+    EXPECT_EQ(openSources(), c.open);
+    EXPECT_EQ(withConnectionString(), c.withString);
+    EXPECT_FALSE(f.DATA->connected());
+    switch (c.data) {
+      case Failure::FormOnly:
+        EXPECT_EQ(f.DATA->databaseName(), "");
+        EXPECT_EQ(f.DATA->userName(), "");
+        EXPECT_FALSE(f.DATA->hasPassword());
+        EXPECT_EQ(f.DATA->host(), "");
+        EXPECT_EQ(f.DATA->port(), 3306);
+        break;
+      case Failure::RowButPort:
+        if (std::string(c.name) == "EmptyServerTable") {
+          EXPECT_EQ(f.DATA->databaseName(), "");
+          EXPECT_EQ(f.DATA->host(), "");
+        } else {
+          EXPECT_EQ(f.DATA->databaseName(), databaseName());
+          EXPECT_EQ(f.DATA->userName(), server().user);
+          EXPECT_TRUE(f.DATA->hasPassword());
+          EXPECT_EQ(f.DATA->host(), server().host);
+        }
+        EXPECT_EQ(f.DATA->port(), 3306);
+        break;
+      case Failure::WholeRow:
+        EXPECT_EQ(f.DATA->databaseName(), databaseName());
+        EXPECT_EQ(f.DATA->userName(), server().user);
+        EXPECT_TRUE(f.DATA->hasPassword());
+        EXPECT_EQ(f.DATA->host(), server().host);
+        EXPECT_NE(f.DATA->port(), 3306);
+        break;
+    }
+    // The window is usable afterwards: the focus is on the first button.
+    EXPECT_EQ(f.focusWidget(), static_cast<QWidget*>(f.dxButton1));
+  }
+}
+
+TEST_F(Startup, LaterOpensMeetWhatTheFailureLeft) {
+  // No datalar.mdb: re-running cariler meets the same error, stoklar and
+  // taksit have no connection string.
+  folder().writeServer(settings());
+  TForm1& f = showForm();
+  ASSERT_EQ(boxes().errors().size(), 1u);
+  try {
+    f.cariler->close();
+    f.cariler->open();
+    ADD_FAILURE() << "cariler opened";
+  } catch (const korvel::DataError& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not find file '" + folder().file("datalar.mdb") + "'.");
+  }
+  for (korvel::AccessDataSet* d : {f.stoklar, f.taksit}) {
+    try {
+      d->open();
+      ADD_FAILURE() << d->name() << " opened";
+    } catch (const korvel::DataError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("Missing Connection or ConnectionString"));
+    }
+  }
+  // The files come later: the same open now works.
+  folder().writeStandardDatalar();
+  f.cariler->open();
+  EXPECT_TRUE(f.cariler->active());
+}
+
+}  // namespace
