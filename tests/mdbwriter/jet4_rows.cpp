@@ -1,6 +1,7 @@
 // Row encoding: fixed area, variable area, offset table and null bitmap.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -32,6 +33,62 @@ const char* kindName(const Value& value) {
       return "real number";
     default:
       return "text";
+  }
+}
+
+// The exact digits of a decimal value, scaled to the column: "-12.5" with
+// scale 2 gives -1250.
+unsigned __int128 decimalDigits(const Column& column, const Value& value, bool& negative,
+                                const std::string& where) {
+  std::string text;
+  if (const std::string* s = std::get_if<std::string>(&value)) {
+    text = *s;
+  } else if (const int64_t* n = std::get_if<int64_t>(&value)) {
+    text = std::to_string(*n);
+  } else if (const double* d = std::get_if<double>(&value)) {
+    if (!std::isfinite(*d)) throw std::runtime_error(where + ": not a finite number");
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", column.scale, *d);
+    text = buf;
+  } else {
+    throw std::runtime_error(where + " takes a decimal number, not " + kindName(value));
+  }
+  size_t i = 0;
+  negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  unsigned __int128 units = 0;
+  int digits = 0, decimals = 0;
+  bool point = false, any = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') throw std::runtime_error(where + ": not a decimal number: " + text);
+    any = true;
+    if (point && ++decimals > column.scale) {
+      if (c != '0') throw std::runtime_error(where + ": more decimals than the column keeps");
+      continue;
+    }
+    if (units != 0 || c != '0') ++digits;
+    if (digits > 28) throw std::runtime_error(where + ": out of range");
+    units = units * 10 + unsigned(c - '0');
+  }
+  if (!any) throw std::runtime_error(where + ": not a decimal number: " + text);
+  for (; decimals < column.scale; ++decimals, ++digits) units *= 10;
+  if (units != 0 && digits > column.precision) throw std::runtime_error(where + ": out of range");
+  if (units == 0) negative = false;
+  return units;
+}
+
+void putDecimal(const Column& column, const Value& value, const std::string& where, uint8_t* at) {
+  bool negative = false;
+  const unsigned __int128 units = decimalDigits(column, value, negative, where);
+  // A sign byte, then the magnitude as four 32-bit words, the most significant first.
+  at[0] = negative ? 0x80 : 0x00;
+  for (int word = 0; word < 4; ++word) {
+    put32(at + 1 + 4 * word, uint32_t(units >> (32 * (3 - word))));
   }
 }
 
@@ -173,6 +230,9 @@ void RowEncoder::putFixed(const ColumnLayout& col, const Value& value, uint8_t* 
       put64(at, bits);
       break;
     }
+    case ColumnType::Decimal:
+      putDecimal(*col.column, value, where, at);
+      break;
     default:
       throw std::runtime_error(where + ": not a fixed-length column");
   }

@@ -52,6 +52,8 @@ TypeInfo typeInfo(ColumnType type) {
       return {0x0C, false, 0};
     case ColumnType::AutoNumber:
       return {0x04, true, 4};
+    case ColumnType::Decimal:
+      return {0x10, true, 17};
   }
   throw std::runtime_error("unknown column type");
 }
@@ -100,6 +102,14 @@ TableLayout layoutTable(const Table& table, bool system) {
     if (column.type == ColumnType::AutoNumber) {
       col.flags |= kFlagAutoLong;
       layout.hasAutoNumber = true;
+    }
+    if (column.type == ColumnType::Decimal) {
+      if (column.precision < 1 || column.precision > 28 || column.scale < 0 ||
+          column.scale > column.precision) {
+        throw std::runtime_error("decimal column '" + column.name +
+                                 "' needs precision 1..28 and scale 0..precision");
+      }
+      col.misc = uint16_t(column.precision | (column.scale << 8));
     }
     if (info.fixed) {
       col.length = info.length;

@@ -22,7 +22,8 @@ ColumnType typeNamed(const std::string& name) {
                                                            {"datetime", ColumnType::DateTime},
                                                            {"text", ColumnType::Text},
                                                            {"memo", ColumnType::Memo},
-                                                           {"autonumber", ColumnType::AutoNumber}};
+                                                           {"autonumber", ColumnType::AutoNumber},
+                                                           {"decimal", ColumnType::Decimal}};
   const auto it = kTypes.find(name);
   if (it == kTypes.end()) throw std::runtime_error("unknown column type '" + name + "'");
   return it->second;
@@ -86,11 +87,15 @@ std::vector<Table> tablesFromJson(const std::string& jsonText) {
       }
       column.name = cname.get<std::string>();
       column.type = typeNamed(ctype.get<std::string>());
-      if (c.contains("size")) {
-        if (!c.at("size").is_number_integer()) {
-          throw std::runtime_error(where + " column '" + column.name + "': size must be a number");
+      for (const auto& [key, field] : {std::pair<const char*, int*>{"size", &column.size},
+                                       {"precision", &column.precision},
+                                       {"scale", &column.scale}}) {
+        if (!c.contains(key)) continue;
+        if (!c.at(key).is_number_integer()) {
+          throw std::runtime_error(where + " column '" + column.name + "': " + key +
+                                   " must be a whole number");
         }
-        column.size = c.at("size").get<int>();
+        *field = c.at(key).get<int>();
       }
       table.columns.push_back(column);
     }

@@ -39,6 +39,18 @@ Table catalogTable() {
   return t;
 }
 
+// Relationships between tables; mdb-schema looks for this table. Always empty here.
+Table relationshipsTable() {
+  Table t;
+  t.name = "MSysRelationships";
+  t.columns = {
+      {"ccolumn", ColumnType::LongInteger},         {"grbit", ColumnType::LongInteger},
+      {"icolumn", ColumnType::LongInteger},         {"szColumn", ColumnType::Text, 64},
+      {"szObject", ColumnType::Text, 64},           {"szReferencedColumn", ColumnType::Text, 64},
+      {"szReferencedObject", ColumnType::Text, 64}, {"szRelationship", ColumnType::Text, 64}};
+  return t;
+}
+
 void addCatalogRow(Table& catalog, int64_t id, int64_t parent, const std::string& name,
                    int64_t type, int64_t flags) {
   catalog.rows.push_back(
@@ -90,15 +102,18 @@ void writeDatabase(const std::string& path, const std::vector<Table>& tables) {
   store.allocate(kPageData);  // usage maps
 
   Table catalog = catalogTable();
-  std::vector<TableJob> jobs(tables.size() + 1);
-  jobs[0].table = &catalog;
-  jobs[0].layout = layoutTable(catalog, true);
+  const Table relationships = relationshipsTable();
+  const std::vector<const Table*> systemTables = {&catalog, &relationships};
+  std::vector<TableJob> jobs;
+  const auto addJob = [&jobs](const Table& t, bool system) {
+    jobs.emplace_back();
+    jobs.back().table = &t;
+    jobs.back().layout = layoutTable(t, system);
+  };
+  for (const Table* t : systemTables) addJob(*t, true);
+  for (const Table& t : tables) addJob(t, false);
   // LvProp holds property blocks (long binary); every table here has none.
   jobs[0].layout.columns[kLvPropColumn].typeCode = kLongBinaryType;
-  for (size_t i = 0; i < tables.size(); ++i) {
-    jobs[i + 1].table = &tables[i];
-    jobs[i + 1].layout = layoutTable(tables[i], false);
-  }
   // Definitions do not grow with the rows, so their pages can be set aside now.
   for (TableJob& job : jobs) {
     const uint32_t pages = definitionPageCount(tableDefinition(job.layout, job.state).size());
@@ -109,11 +124,10 @@ void writeDatabase(const std::string& path, const std::vector<Table>& tables) {
 
   addCatalogRow(catalog, kTablesContainerId, kDatabasesContainerId, "Tables", kObjectContainer,
                 kContainerFlags);
-  addCatalogRow(catalog, kCatalogPage, kTablesContainerId, "MSysObjects", kObjectTable,
-                kSystemFlags);
-  for (size_t i = 1; i < jobs.size(); ++i) {
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const bool system = i < systemTables.size();
     addCatalogRow(catalog, jobs[i].firstPage, kTablesContainerId, jobs[i].table->name, kObjectTable,
-                  0);
+                  system ? kSystemFlags : 0);
   }
 
   for (TableJob& job : jobs) writeRows(store, job);

@@ -21,17 +21,21 @@ enum class ColumnType {
   Text,         // up to `size` characters (1..255)
   Memo,         // long text, kept in LVAL pages when long
   AutoNumber,   // 32-bit with the auto-number flag; NULL takes the next number
+  Decimal,      // scaled whole number of up to 28 digits (precision, scale)
 };
 
 struct Column {
   std::string name;  // UTF-8
   ColumnType type = ColumnType::Text;
-  int size = 0;  // Text only: declared size in characters, 0 means 255
+  int size = 0;        // Text only: declared size in characters, 0 means 255
+  int precision = 18;  // Decimal only: 1..28 digits in all
+  int scale = 0;       // Decimal only: 0..precision digits after the point
 };
 
 // NULL, Yes/No, whole number, real number, UTF-8 text.
 // Currency takes a double (rounded to 4 decimals) or a whole number;
-// DateTime takes a day number or a text "YYYY-MM-DD" / "YYYY-MM-DD HH:MM:SS".
+// DateTime takes a day number or a text "YYYY-MM-DD" / "YYYY-MM-DD HH:MM:SS";
+// Decimal takes a whole number, a double, or an exact text such as "-12.50".
 using Value = std::variant<std::monostate, bool, int64_t, double, std::string>;
 
 struct Table {
@@ -49,7 +53,8 @@ void writeDatabase(const std::string& path, const std::vector<Table>& tables);
 // {"tables":[{"name":..,"columns":[{"name":..,"type":"text","size":50},..],
 //             "rows":[[..],..]}]}
 // Type names: boolean byte integer long currency single double datetime text
-// memo autonumber. Throws std::runtime_error on a malformed description.
+// memo autonumber decimal ("precision" and "scale" for decimal). Throws std::runtime_error on a
+// malformed description.
 std::vector<Table> tablesFromJson(const std::string& jsonText);
 
 // Access day number of a calendar date and time of day (local, no zone).

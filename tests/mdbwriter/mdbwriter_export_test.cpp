@@ -106,7 +106,7 @@ TEST_F(ExportAgreement, MdbTablesListsUserTablesAndTheCatalog) {
   EXPECT_EQ(runCommand(tables), "server\nçalışan\n");
   const std::string all =
       runCommand(std::string(MDB_TABLES_PATH) + " -S -1 " + shellQuoted(path()));
-  EXPECT_EQ(all, "MSysObjects\nserver\nçalışan\n");
+  EXPECT_EQ(all, "MSysObjects\nMSysRelationships\nserver\nçalışan\n");
 }
 
 TEST_F(ExportAgreement, MdbSchemaDescribesEveryColumn) {
@@ -119,6 +119,10 @@ TEST_F(ExportAgreement, MdbSchemaDescribesEveryColumn) {
         "[kat]\t\t\tInteger", "[boy]\t\t\tSingle"}) {
     EXPECT_NE(schema.find(part), std::string::npos) << part;
   }
+  const std::string mysql =
+      runCommand(std::string(MDB_SCHEMA_PATH) + " " + shellQuoted(path()) + " mysql");
+  EXPECT_NE(mysql.find("`kimlik`\t\t\tint not null auto_increment unique"), std::string::npos)
+      << mysql;
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(MdbWriterJson, DescriptionBecomesTables) {
                                 {"name":"n","type":"long"},{"name":"d","type":"datetime"},
                                 {"name":"b","type":"boolean"},{"name":"x","type":"double"}],
      "rows":[["korvel",3306,"2024-01-02",true,1.5],[null,-1,45000,false,2]]},
-    {"name":"boş","columns":[{"name":"m","type":"memo"}]}]})");
+    {"name":"boş","columns":[{"name":"m","type":"memo"},
+                             {"name":"d","type":"decimal","precision":12,"scale":3}]}]})");
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_EQ(tables[0].columns[0].size, 50);
   EXPECT_EQ(tables[0].columns[2].type, ColumnType::DateTime);
@@ -55,6 +56,8 @@ TEST(MdbWriterJson, DescriptionBecomesTables) {
   EXPECT_EQ(tables[0].rows[1][0], Value(std::monostate{}));
   EXPECT_EQ(tables[1].name, "boş");
   EXPECT_TRUE(tables[1].rows.empty());
+  EXPECT_EQ(tables[1].columns[1].precision, 12);
+  EXPECT_EQ(tables[1].columns[1].scale, 3);
 }
 
 TEST(MdbWriterJson, EveryTypeNameIsKnown) {
@@ -68,7 +71,8 @@ TEST(MdbWriterJson, EveryTypeNameIsKnown) {
                                                       {"datetime", ColumnType::DateTime},
                                                       {"text", ColumnType::Text},
                                                       {"memo", ColumnType::Memo},
-                                                      {"autonumber", ColumnType::AutoNumber}};
+                                                      {"autonumber", ColumnType::AutoNumber},
+                                                      {"decimal", ColumnType::Decimal}};
   for (const auto& [name, type] : names) {
     const auto tables =
         tablesFromJson(std::string(R"({"tables":[{"name":"t","columns":[{"name":"c","type":")") +
@@ -83,6 +87,7 @@ TEST(MdbWriterJson, MalformedDescriptionsAreRefused) {
         R"({"tables":[{"name":"t","columns":[{"name":"c","type":"varchar"}]}]})",
         R"({"tables":[{"name":"t","columns":[{"name":"c"}]}]})",
         R"({"tables":[{"name":"t","columns":[{"name":"c","type":"text","size":"5"}]}]})",
+        R"({"tables":[{"name":"t","columns":[{"name":"c","type":"decimal","scale":1.5}]}]})",
         R"({"tables":[{"name":"t","columns":[{"name":"c","type":"text"}],"rows":[{"c":1}]}]})",
         R"({"tables":[{"name":"t","columns":[{"name":"c","type":"text"}],"rows":[[[1]]]}]})"}) {
     EXPECT_THROW(tablesFromJson(bad), std::runtime_error) << bad;
@@ -162,6 +167,11 @@ TEST(MdbWriterErrors, UnwritableInputIsRefused) {
       {"bad date", one({"c", ColumnType::DateTime}, text("31.12.1999")), "not a date"},
       {"currency range", one({"c", ColumnType::Currency}, 1e18), "out of range"},
       {"text size", one({"c", ColumnType::Text, 256}, text("a")), "size must be 1..255"},
+      {"decimal precision", one({"c", ColumnType::Decimal, 0, 29, 0}, whole(1)), "precision 1..28"},
+      {"decimal scale", one({"c", ColumnType::Decimal, 0, 5, 6}, whole(1)), "precision 1..28"},
+      {"decimal digits", one({"c", ColumnType::Decimal, 0, 5, 2}, text("1234.5")), "out of range"},
+      {"decimal places", one({"c", ColumnType::Decimal, 0, 5, 2}, text("1.234")), "more decimals"},
+      {"decimal text", one({"c", ColumnType::Decimal, 0, 5, 2}, text("1,5")), "not a decimal"},
       {"bad UTF-8", one({"c", ColumnType::Text}, text("\xC3")), "malformed UTF-8"},
       {"short row",
        {{"t", {{"a", ColumnType::Text}, {"b", ColumnType::Text}}, {{text("x")}}}},

@@ -32,6 +32,24 @@ const std::string kLongMemo = repeatChars(U"Merhaba dünya ğüşıöç ĞÜŞİ
 const std::string kAsciiMemo = repeatChars(U"0123456789abcdef", 1000);
 const std::string kPlainChain = repeatChars(U"korvel veri aktarım ", 9000);
 
+Column decimalColumn(const char* name, int precision, int scale) {
+  Column c{name, ColumnType::Decimal};
+  c.precision = precision;
+  c.scale = scale;
+  return c;
+}
+
+// A sign byte and the magnitude as four 32-bit words, the most significant first.
+std::vector<uint8_t> decimalBytes(bool negative, uint32_t w0, uint32_t w1, uint32_t w2,
+                                  uint32_t w3) {
+  std::vector<uint8_t> out = {uint8_t(negative ? 0x80 : 0)};
+  for (uint32_t w : {w0, w1, w2, w3}) {
+    const auto b = littleEndian(w, 4);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
 std::vector<TypeCases> allTypeCases() {
   const double third = 1.0 / 3;
   return {
@@ -107,6 +125,16 @@ std::vector<TypeCases> allTypeCases() {
       {"t_autonumber",
        {"kimlik", ColumnType::AutoNumber},
        {{kNull, {"1"}}, {kNull, {"2"}}, {whole(10), {"10"}}, {kNull, {"11"}}}},
+      {"t_decimal",
+       decimalColumn("tutar", 28, 4),
+       {{text("1"), {"1.0000", decimalBytes(false, 0, 0, 0, 10000)}},
+        {text("-12.5"), {"-12.5000", decimalBytes(true, 0, 0, 0, 125000)}},
+        {whole(429497), {"429497.0000", decimalBytes(false, 0, 0, 1, 0xA90)}},
+        {kNull, {}},
+        {0.0001, {"0.0001", decimalBytes(false, 0, 0, 0, 1)}},
+        {text("123456789012345678901234.5678"),
+         {"123456789012345678901234.5678",
+          decimalBytes(false, 0, 0x3FD35EB, 0x6D797A91, 0xBE38F34E)}}}},
   };
 }
 
@@ -244,6 +272,39 @@ TEST(MdbWriter, RowsKeepTheirOrderAcrossManyPages) {
   EXPECT_EQ(readTable(dir.file("order.mdb"), "sonra").rows.size(), 2u);
 }
 
+// Many tables fill more than one page of usage maps; a table of 250 columns
+// with long names needs a definition spread over several pages.
+TEST(MdbWriter, ManyTablesAndAWideTable) {
+  TempDir dir;
+  std::vector<Table> tables;
+  std::vector<std::string> names;
+  for (int k = 0; k < 60; ++k) {
+    tables.push_back(
+        {"tablo_" + std::to_string(k), {{"k", ColumnType::LongInteger}}, {{whole(k)}}});
+    names.push_back(tables.back().name);
+  }
+  Table wide{"geniş", {}, {{}, {}}};
+  for (int c = 0; c < 250; ++c) {
+    wide.columns.push_back(
+        {"uzun_kolon_adı_" + std::to_string(c), c % 2 ? ColumnType::Text : ColumnType::Integer, 5});
+    wide.rows[0].push_back(c % 2 ? text(std::to_string(c)) : whole(c));
+    wide.rows[1].push_back(kNull);
+  }
+  tables.push_back(wide);
+  names.push_back("geniş");
+  writeDatabase(dir.file("many.mdb"), tables);
+  EXPECT_EQ(userTables(dir.file("many.mdb")), names);
+  EXPECT_EQ(readTable(dir.file("many.mdb"), "tablo_59").rows.at(0).at(0).text, "59");
+  const ReadTable read = readTable(dir.file("many.mdb"), "geniş");
+  ASSERT_EQ(read.columns.size(), 250u);
+  EXPECT_EQ(read.columns[249].name, "uzun_kolon_adı_249");
+  ASSERT_EQ(read.rows.size(), 2u);
+  for (int c = 0; c < 250; ++c) {
+    EXPECT_EQ(read.rows[0][c].text, std::to_string(c));
+    EXPECT_EQ(read.rows[1][c].text, std::nullopt);
+  }
+}
+
 TEST(MdbWriter, TwoHundredThousandRowsInSeconds) {
   TempDir dir;
   Table big{"buyuk",
@@ -270,7 +331,7 @@ TEST(MdbWriter, TwoHundredThousandRowsInSeconds) {
   writeDatabase(dir.file("big.mdb"), {big});
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_LT(seconds, 3.0);
 
   const ReadTable read = readTable(dir.file("big.mdb"), "buyuk");
   ASSERT_EQ(read.rows.size(), size_t(kRows));
