@@ -1,0 +1,156 @@
+// Edit and Post: which columns find the row again, the UPDATE text, and the
+// sequence copy pass of the stock-card transfer over STOKKOD.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/mysql/mysqlfixture.h"
+
+namespace korvel::test {
+namespace {
+
+using Rows = std::vector<std::vector<std::optional<std::string>>>;
+
+std::string messageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+using UpdateTest = MySqlFixture;
+
+TEST_F(UpdateTest, KeyChoice) {
+  struct Case {
+    std::string what, columns, values;
+    std::string update;  // of V to 'new'
+  };
+  const std::vector<Case> cases = {
+      {"primary key", "`ID` INT NOT NULL AUTO_INCREMENT PRIMARY KEY, `K` VARCHAR(5), `V` TEXT",
+       "(1, 'a', 'old')", "UPDATE `t` SET `V`='new' WHERE `ID`=1"},
+      {"composite primary key",
+       "`A` INT NOT NULL, `B` VARCHAR(3) NOT NULL, `V` VARCHAR(9), PRIMARY KEY (`A`, `B`)",
+       "(1, 'x', 'old')", "UPDATE `t` SET `V`='new' WHERE `A`=1 AND `B`='x'"},
+      {"unique key only", "`K` VARCHAR(5) NOT NULL, `N` INT, `V` VARCHAR(9), UNIQUE KEY (`K`)",
+       "('a', 5, 'old')", "UPDATE `t` SET `V`='new' WHERE `K`='a'"},
+      {"the first of two unique keys",
+       "`A` INT, `B` INT, `V` VARCHAR(9), UNIQUE KEY `ub` (`B`), UNIQUE KEY `ua` (`A`)",
+       "(1, 2, 'old')", "UPDATE `t` SET `V`='new' WHERE `B`=2"},
+      {"composite unique key with a NULL",
+       "`A` INT, `B` VARCHAR(3), `V` VARCHAR(9), UNIQUE KEY (`A`, `B`)", "(1, NULL, 'old')",
+       "UPDATE `t` SET `V`='new' WHERE `A`=1 AND `B` IS NULL"},
+      {"no key: every column but memos and blobs",
+       "`A` INT, `B` DOUBLE, `D` DATE, `T` TIME, `M` TEXT, `BL` BLOB, `V` VARCHAR(9)",
+       "(1, 0.30000000000000004, '2024-01-02', '10:11:12', 'memo', 'blob', 'old')",
+       "UPDATE `t` SET `V`='new' WHERE `A`=1 AND `B`=0.30000000000000004 AND `D`='2024-01-02' "
+       "AND `T`='10:11:12' AND `V`='old'"},
+      {"no key, NULLs", "`A` INT, `S` VARCHAR(3), `V` VARCHAR(9)", "(NULL, NULL, 'old')",
+       "UPDATE `t` SET `V`='new' WHERE `A` IS NULL AND `S` IS NULL AND `V`='old'"},
+      {"no key, zero date and float", "`D` DATE NOT NULL, `F` FLOAT, `V` VARCHAR(9)",
+       "('0000-00-00', 0.5, 'old')",
+       "UPDATE `t` SET `V`='new' WHERE `D`='0000-00-00' AND `F`=0.5 AND `V`='old'"},
+  };
+  for (const auto& c : cases) {
+    sql().exec("DROP TABLE IF EXISTS t");
+    sql().exec("CREATE TABLE t (" + c.columns + ")");
+    sql().exec("INSERT INTO t VALUES " + c.values);
+    MySqlQuery& q = query("MYCARI", {"select * from t"});
+    q.open();
+    // The key choice is the point here, not which made fields are required.
+    for (const auto& f : q.fields()) f->setRequired(false);
+    q.edit();
+    EXPECT_EQ(q.state(), MySqlQuery::State::Edit);
+    q.fieldByName("V").setText("new");
+    takeSent();
+    q.post();
+    EXPECT_EQ(takeWrites(), std::vector<std::string>{c.update}) << c.what;
+    EXPECT_EQ(sql().scalar("SELECT V FROM t"), "new") << c.what;
+    EXPECT_EQ(q.fieldByName("V").text(), "new") << c.what;
+    q.close();
+  }
+}
+
+TEST_F(UpdateTest, SetToNullAndNothingSet) {
+  sql().exec("CREATE TABLE t (`ID` INT PRIMARY KEY, `V` VARCHAR(9), `W` INT)");
+  sql().exec("INSERT INTO t VALUES (1, 'old', 5)");
+  MySqlQuery& q = query("MYCARI", {"select * from t"});
+  q.open();
+  q.edit();
+  takeSent();
+  q.post();  // nothing set since Edit: nothing sent
+  EXPECT_EQ(takeSent(), std::vector<std::string>{});
+  q.edit();
+  q.fieldByName("V").clear();
+  q.fieldByName("W").setText("5");  // set to the same value: still written
+  q.post();
+  EXPECT_EQ(takeWrites(), std::vector<std::string>{"UPDATE `t` SET `V`=NULL, `W`=5 WHERE `ID`=1"});
+  EXPECT_EQ(sql().query("SELECT V, W FROM t"), (Rows{{std::nullopt, "5"}}));
+}
+
+TEST_F(UpdateTest, NoMatchingRowIsNoError) {
+  sql().exec("CREATE TABLE t (`ID` INT PRIMARY KEY, `V` VARCHAR(9))");
+  sql().exec("INSERT INTO t VALUES (1, 'old')");
+  MySqlQuery& q = query("MYCARI", {"select * from t"});
+  q.open();
+  sql().exec("DELETE FROM t");
+  q.edit();
+  q.fieldByName("V").setText("new");
+  EXPECT_NO_THROW(q.post());
+  EXPECT_EQ(q.state(), MySqlQuery::State::Browse);
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM t"), "0");
+}
+
+// The stock-card transfer's closing pass: SIRA copied into ALAN on every row.
+void sequenceCopyPass(MySqlQuery& stokkod) {
+  stokkod.close();
+  stokkod.open();
+  stokkod.first();
+  while (!stokkod.eof()) {
+    stokkod.edit();
+    stokkod.fieldByName("ALAN").setText(stokkod.fieldByName("SIRA").text());
+    stokkod.post();
+    stokkod.next();
+  }
+}
+
+TEST_F(UpdateTest, SequenceCopyPassWithAutoIncrementKey) {
+  createTableFor("BARKOD", {{"SIRA", "DOUBLE NOT NULL AUTO_INCREMENT PRIMARY KEY"}});
+  for (int i = 0; i < 3; ++i) sql().exec("INSERT INTO stok (SIRKOD) VALUES ('1')");
+  MySqlQuery& q = formQuery("STOKKOD");
+  takeSent();
+  sequenceCopyPass(q);
+  EXPECT_EQ(takeWrites(), (std::vector<std::string>{"UPDATE `stok` SET `ALAN`=1 WHERE `SIRA`=1",
+                                                    "UPDATE `stok` SET `ALAN`=2 WHERE `SIRA`=2",
+                                                    "UPDATE `stok` SET `ALAN`=3 WHERE `SIRA`=3"}));
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stok WHERE ALAN=SIRA"), "3");
+  EXPECT_EQ(q.recNo(), 3);
+}
+
+TEST_F(UpdateTest, SequenceCopyPassWithoutKeys) {
+  createTableFor("BARKOD");
+  // Values that 15 significant digits would not find again; two equal rows.
+  sql().exec(
+      "INSERT INTO stok (SIRKOD, SIRA, KDV) VALUES ('1', 0.30000000000000004, 0.1), "
+      "('1', 1234567.8901234567, 18), ('2', 5, 8), ('2', 5, 8)");
+  MySqlQuery& q = formQuery("STOKKOD");
+  sequenceCopyPass(q);
+  // Every row was found again; the copy goes through the text of SIRA (15 digits).
+  EXPECT_EQ(sql().query("SELECT ALAN FROM stok"),
+            (Rows{{"0.3"}, {"1234567.89012346"}, {"5"}, {"5"}}));
+}
+
+TEST_F(UpdateTest, RequiredSiraNullStopsThePass) {
+  createTableFor("BARKOD");
+  sql().exec("INSERT INTO stok (SIRKOD, SIRA) VALUES ('1', 1), ('1', NULL), ('1', 3)");
+  MySqlQuery& q = formQuery("STOKKOD");
+  EXPECT_EQ(messageOf([&] { sequenceCopyPass(q); }), "Field 'SIRA' must have a value");
+  EXPECT_EQ(q.state(), MySqlQuery::State::Edit);
+  EXPECT_EQ(q.recNo(), 2);
+  EXPECT_EQ(sql().query("SELECT ALAN FROM stok ORDER BY SIRA IS NULL, SIRA"),
+            (Rows{{"1"}, {std::nullopt}, {std::nullopt}}));
+}
+
+}  // namespace
+}  // namespace korvel::test
