@@ -26,8 +26,19 @@ static void initResources() { Q_INIT_RESOURCE(korvel); }
 
 namespace {
 
-// "MS Sans Serif" where it exists, else the nearest sans font, at a height in pixels.
+// "MS Sans Serif" where it exists, else the nearest sans font, at a height in
+// pixels: fonts of its metrics first, then a condensed sans whose widths are
+// close to it.
 QFont formFont(int pixelHeight, bool bold) {
+  static const bool substituted = [] {
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+         QStringLiteral("Arimo"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"),
+         QStringLiteral("DejaVu Sans")});
+    return true;
+  }();
+  (void)substituted;
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelHeight);

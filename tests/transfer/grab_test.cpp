@@ -1,0 +1,83 @@
+// The real program on a real X server (Xvfb): it starts from its own folder,
+// connects, shows its window, and its on-screen client area is checked.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <filesystem>
+
+#include "tests/transfer/formfixture.h"
+
+namespace {
+
+class ProgramWindow : public korvel::test::FormTest {};
+
+bool pictureEdge(QRgb p) {
+  return qAbs(qRed(p) - 0x10) < 24 && qAbs(qGreen(p) - 0x20) < 24 && qAbs(qBlue(p) - 0x40) < 24;
+}
+
+TEST_F(ProgramWindow, LayoutOnTheScreen) {
+  const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+  if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+
+  writeStandardFiles(true);
+  std::filesystem::copy_file(KORVEL_PROGRAM, folder().programPath());
+  const QString grab = QString::fromStdString(folder().file("grab.png"));
+
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("KORVEL_GRAB", grab);
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24",
+                          QString::fromStdString(folder().programPath())});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  if (!program.waitForFinished(60000)) {
+    program.kill();
+    program.waitForFinished();
+    FAIL() << "the program did not end: " << program.readAll().toStdString();
+  }
+  ASSERT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+  ASSERT_TRUE(QFile::exists(grab)) << program.readAll().toStdString();
+
+  const QImage image = QImage(grab).convertToFormat(QImage::Format_RGB32);
+  if (const char* keep = std::getenv("KORVEL_KEEP_GRAB")) image.save(QString::fromLocal8Bit(keep));
+  ASSERT_EQ(image.size(), QSize(688, 453));
+  const QRgb face = image.pixel(2, 2);  // the window's colour around the picture
+
+  // The picture's top left corner at 44, 98, at its own size.
+  EXPECT_TRUE(pictureEdge(image.pixel(44, 98)));
+  EXPECT_TRUE(pictureEdge(image.pixel(643, 353)));
+  EXPECT_EQ(image.pixel(43, 98), face);
+  EXPECT_EQ(image.pixel(44, 97), face);
+  EXPECT_EQ(image.pixel(644, 353), face);
+  EXPECT_EQ(image.pixel(643, 354), face);
+
+  // The hidden gauge leaves the window's colour.
+  for (int y = 401; y < 435; y += 3)
+    for (int x = 154; x < 547; x += 7) ASSERT_EQ(image.pixel(x, y), face) << x << "," << y;
+
+  // The buttons' irregular grid: the first column starts at 152, the last
+  // button at 151; the second button sits right under the first, the fourth
+  // two pixels below the third.
+  auto covered = [&](int x, int y) { return image.pixel(x, y) != face; };
+  EXPECT_FALSE(covered(151, 23));  // left of dxButton1
+  EXPECT_TRUE(covered(152, 23));   // dxButton1's left edge
+  EXPECT_TRUE(covered(151, 91));   // dxButton5's left edge
+  EXPECT_FALSE(covered(150, 91));
+  EXPECT_TRUE(covered(250, 38));   // dxButton1's bottom row ...
+  EXPECT_TRUE(covered(250, 39));   // ... straight onto dxButton2
+  EXPECT_TRUE(covered(470, 38));   // dxButton3's bottom row
+  EXPECT_FALSE(covered(470, 39));  // two rows of the window between 3 and 4
+  EXPECT_FALSE(covered(470, 40));
+  EXPECT_TRUE(covered(470, 41));  // dxButton4's top
+  EXPECT_TRUE(covered(576, 55));  // dxButton4's right edge
+  EXPECT_FALSE(covered(577, 55));
+  EXPECT_TRUE(covered(250, 76));  // dxButton5's top, under dxButton2 (bottom row 69)
+  EXPECT_FALSE(covered(250, 72));
+}
+
+}  // namespace
