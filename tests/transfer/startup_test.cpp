@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <cstdio>
+#include <fstream>
 
 #include "tests/transfer/formfixture.h"
 
@@ -423,6 +424,72 @@ TEST_F(Startup, LaterOpensMeetWhatTheFailureLeft) {
   folder().writeStandardDatalar();
   f.cariler->open();
   EXPECT_TRUE(f.cariler->active());
+}
+
+}  // namespace
+
+namespace {
+
+// The statements of an SQL file: comments dropped, split at ";" ending a line.
+std::vector<std::string> statements(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> result;
+  std::string current, line;
+  while (std::getline(in, line)) {
+    if (line.rfind("--", 0) == 0) continue;
+    current += line + "\n";
+    if (!line.empty() && line.back() == ';') {
+      result.push_back(current);
+      current.clear();
+    }
+  }
+  return result;
+}
+
+TEST_F(Startup, DemoSchemaFitsEveryDatasetInUse) {
+  const auto schema = statements(KORVEL_SCHEMA);
+  ASSERT_GE(schema.size(), 6u);
+  for (int run = 0; run < 2; ++run)  // running it again changes nothing
+    for (const std::string& s : schema) sql().exec(s);
+  writeStandardFiles();
+  TForm1& f = showForm();
+  ASSERT_TRUE(boxes().boxes().empty());
+  f.BARKOD->setParamText("XSIRKOD", "1");
+  f.BARKOD->setParamText("XBARKOD", "8690000000011");
+  for (korvel::MySqlQuery* q :
+       {f.MYCARI, f.MYSTOK, f.BARKOD, f.STOKKOD, f.MYSTOKACILISFIS, f.MYSTOKACILISDETAY, f.KREDI}) {
+    EXPECT_NO_THROW(q->open()) << q->name();
+    EXPECT_TRUE(q->active()) << q->name();
+  }
+  for (const char* column :
+       {"SIRKOD",       "MUHKODU",       "KEFILUNVANI", "FIRKOD",   "FIRMAADI", "YETKILI",
+        "ADRES1",       "WEB",           "TELEFON1",    "TELEFON2", "FAX",      "VDAIRE",
+        "VNO",          "FGRUP",         "HESAPTURU",   "ILCE",     "SEHIR",    "SATISSORUMLUSU",
+        "MERKEZHESAP",  "ACILISTARIHI",  "DOVIZCINSI",  "OZELKOD",  "HESAPTUR", "SATICIKODU",
+        "FIRMAALTGRUP", "FIRMAALTGRUP1", "YERLESIM"}) {
+    korvel::Field* field = f.MYCARI->findField(column);
+    ASSERT_NE(field, nullptr) << column;
+    EXPECT_NE(field->kind(), korvel::FieldKind::Unknown) << column;
+    EXPECT_FALSE(field->required()) << column;
+  }
+  // A new stock card takes its SIRA from the table; the look-up by company
+  // code and barcode goes through the index.
+  f.MYSTOK->append();
+  f.MYSTOKSIRKOD->setText("1");
+  f.MYSTOKKODU->setText("S001");
+  f.MYSTOKBARKODU->setText("8690000000011");
+  f.MYSTOK->post();
+  EXPECT_EQ(sql().scalar("SELECT SIRA FROM stok WHERE KODU='S001'"), "1");
+  f.BARKOD->close();
+  f.BARKOD->open();
+  EXPECT_EQ(f.BARKOD->recordCount(), 1);
+  const auto plan =
+      sql().query("EXPLAIN SELECT * FROM stok WHERE SIRKOD='1' AND BARKODU='8690000000011'");
+  ASSERT_FALSE(plan.empty());
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM information_schema.statistics WHERE "
+                         "table_schema=DATABASE() AND table_name='stok' AND "
+                         "index_name='stok_sirkod_barkodu'"),
+            "2");
 }
 
 }  // namespace
