@@ -121,8 +121,9 @@ class MySqlQuery : public DataSet {
   int recordCount() const override;
   int recNo() const override;
 
-  // Append: a new row, every column NULL. Edit: the current row (Append on an
-  // empty result). Either drops a row not yet posted first.
+  // Append: a new row, every column NULL; a row not yet posted is dropped
+  // first. Edit: the current row (Append on an empty result); nothing while
+  // inserting or editing. First and Next also drop a row not yet posted.
   void append();
   void edit();
   // Insert or update as the state says; then browsing, the row still current.
@@ -143,6 +144,7 @@ class MySqlQuery : public DataSet {
   struct Impl;
   void requireActive() const;
   void requireLive() const;
+  void bindFields();
   void fetchAllRows();
   void loadCurrentRow();
   void postInsert();

@@ -117,6 +117,7 @@ void MySqlQuery::open() {
     c.notNull = (f.flags & NOT_NULL_FLAG) != 0;
     reports[i] = {static_cast<int>(f.type), f.flags, f.length, f.charsetnr,
                   charMaxLen(f.charsetnr),  {}};
+    c.length = static_cast<int>(f.length / reports[i].charMaxLen);
     if (q.orgTable.empty() && f.org_table && *f.org_table) {
       q.orgTable = f.org_table;
       q.schema = f.db ? f.db : "";
@@ -160,31 +161,7 @@ void MySqlQuery::open() {
       if (c.form.kind == FieldKind::Boolean)
         sql::booleanTexts(c.enumValues, c.form.trueText, c.form.falseText);
     }
-    if (q.madeFields) {
-      for (QueryColumn& c : q.columns) {
-        if (c.columnType.kind == FieldKind::Unknown) continue;
-        const TableInfo::Column* info = q.info.find(c.orgName);
-        const bool hasDefault = info && info->hasDefault;
-        bool required = c.notNull ? !hasDefault : q.info.inKey(c.orgName);
-        if (serverFilled(c)) required = false;
-        c.field =
-            &addField(name() + c.name, c.name, c.columnType.kind, c.columnType.size, required);
-      }
-    } else {
-      for (const auto& field : fields()) {
-        QueryColumn* column = nullptr;
-        for (QueryColumn& c : q.columns)
-          if (sameName(c.name, field->fieldName())) {
-            column = &c;
-            break;
-          }
-        if (!column) throw error("Field '" + field->fieldName() + "' not found");
-        if (!sql::bindsTo(field->kind(), column->columnType.kind))
-          throw error("Type mismatch for field '" + field->fieldName() + "', expecting: " +
-                      kindName(field->kind()) + " actual: " + kindName(column->columnType.kind));
-        column->field = field.get();
-      }
-    }
+    bindFields();
     for (auto& r : raw) q.rows.push_back(q.convert(r));
     if (q.count > 0) q.firstRow = q.complete ? q.rows.front() : q.convert(firstRaw);
   } catch (...) {
@@ -198,6 +175,38 @@ void MySqlQuery::open() {
   q.eof = q.count == 0;
   if (q.count > 0) q.current = q.firstRow;
   loadCurrentRow();
+}
+
+// Fields made from the columns, or the persistent fields bound to them.
+void MySqlQuery::bindFields() {
+  Impl& q = *impl_;
+  if (q.madeFields) {
+    for (QueryColumn& c : q.columns) {
+      if (c.columnType.kind == FieldKind::Unknown) continue;
+      const TableInfo::Column* info = q.info.find(c.orgName);
+      const bool hasDefault = info && info->hasDefault;
+      bool required = c.notNull ? !hasDefault : q.info.inKey(c.orgName);
+      if (serverFilled(c)) required = false;
+      c.field = &addField(name() + c.name, c.name, c.columnType.kind, c.columnType.size, required);
+    }
+  } else {
+    for (const auto& field : fields()) {
+      QueryColumn* column = nullptr;
+      for (QueryColumn& c : q.columns)
+        if (sameName(c.name, field->fieldName())) {
+          column = &c;
+          break;
+        }
+      if (!column) throw error("Field '" + field->fieldName() + "' not found");
+      if (!sql::bindsTo(field->kind(), column->columnType.kind))
+        throw error("Type mismatch for field '" + field->fieldName() + "', expecting: " +
+                    kindName(field->kind()) + " actual: " + kindName(column->columnType.kind));
+      column->field = field.get();
+      // A memo or blob field takes its size from the column.
+      if (field->kind() == FieldKind::Memo || field->kind() == FieldKind::Blob)
+        field->setSize(column->length);
+    }
+  }
 }
 
 void MySqlQuery::close() {

@@ -19,6 +19,7 @@ struct QueryColumn {
   int type = 0;
   unsigned flags = 0;
   sql::ColumnType columnType;
+  int length = 0;  // characters (bytes when binary) the server reports
   bool binary = false;
   bool notNull = false;
   std::vector<std::string> enumValues;

@@ -45,6 +45,9 @@ TEST_F(BindTest, EveryUsedDatasetOpensOverTablesOfItsLists) {
   EXPECT_EQ(barkod.recordCount(), 1);
   EXPECT_EQ(barkod.fieldByName("ADI").text(), "Çay");
   EXPECT_EQ(barkod.fieldByName("2birim").name(), "BARKODDSDesigner2BIRIM");
+  // The memo and the blob take the column's size instead of their stored 4.
+  EXPECT_EQ(barkod.fieldByName("STOKOZELIK").size(), 65535);
+  EXPECT_EQ(barkod.fieldByName("RESIM").size(), 65535);
   EXPECT_EQ(barkod.queryText(), "select * from stok\r\nwhere\r\nSIRKOD='1' AND\r\nBARKODU='123'");
 }
 

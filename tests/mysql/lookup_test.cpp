@@ -1,0 +1,176 @@
+// The barcode look-up and navigation: parameters that hold SQL are looked up
+// as texts whatever the sql_mode, and rows that a large result does not hold
+// are fetched when the cursor needs them.
+#include <gtest/gtest.h>
+
+#include "tests/mysql/mysqlfixture.h"
+
+namespace korvel::test {
+namespace {
+
+using Rows = std::vector<std::vector<std::optional<std::string>>>;
+
+const std::vector<std::string> kHostile = {"x\\' OR 1=1 -- ",
+                                           "'; DROP TABLE stok; --",
+                                           "a\\",
+                                           "\\",
+                                           "''",
+                                           "\"",
+                                           std::string("a\nb\r\0c\t", 7)};
+
+class LookupTest : public MySqlFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  // DATA connected, with NO_BACKSLASH_ESCAPES when the parameter says so.
+  void connect() {
+    data().open();
+    if (GetParam())
+      data().execute("SET SESSION sql_mode=CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    const auto mode = data().query("SELECT @@SESSION.sql_mode")[0][0].value_or("");
+    ASSERT_EQ(mode.find("NO_BACKSLASH_ESCAPES") != std::string::npos, GetParam()) << mode;
+  }
+};
+
+TEST_P(LookupTest, HostileBarcodesAreLookedUpAsTexts) {
+  createTableFor("BARKOD");
+  connect();
+  // Each hostile text stored as a barcode text, through the layer itself.
+  MySqlQuery& stok = query("STOK", {"select *  from  stok"});
+  stok.open();
+  for (size_t i = 0; i < kHostile.size(); ++i) {
+    stok.append();
+    stok.fieldByName("SIRKOD").setText("1");
+    stok.fieldByName("BARKODU").setAsFloat(static_cast<double>(100 + i));
+    stok.fieldByName("BARKODU1").setAsString(kHostile[i]);
+    stok.post();
+  }
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stok"), std::to_string(kHostile.size()));
+  for (size_t i = 0; i < kHostile.size(); ++i)
+    EXPECT_EQ(sql().scalar("SELECT BARKODU1 FROM stok WHERE BARKODU=" + std::to_string(100 + i)),
+              kHostile[i])
+        << i;
+
+  // BARKOD compares the float column with the text: no hostile text is a number.
+  MySqlQuery& barkod = formQuery("BARKOD");
+  for (const auto& text : kHostile) {
+    barkod.close();
+    barkod.setParamText("XSIRKOD", "1");
+    barkod.setParamText("XBARKOD", text);
+    barkod.open();
+    EXPECT_EQ(barkod.recordCount(), 0) << text;
+  }
+  // Over a text column the same texts find exactly their own row.
+  MySqlQuery& byText = query(
+      "BYTEXT", {"select *  from  stok", "where", "SIRKOD=:XSIRKOD AND", "BARKODU1=:XBARKOD "},
+      {"XSIRKOD", "XBARKOD"});
+  for (size_t i = 0; i < kHostile.size(); ++i) {
+    byText.close();
+    byText.setParamText("XSIRKOD", "1");
+    byText.setParamText("XBARKOD", kHostile[i]);
+    byText.open();
+    ASSERT_EQ(byText.recordCount(), 1) << kHostile[i];
+    EXPECT_EQ(byText.fieldByName("BARKODU").asFloat(), 100.0 + i);
+  }
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stok"), std::to_string(kHostile.size()));
+}
+
+TEST_P(LookupTest, NumericBarcodeTextComparesAsANumber) {
+  createTableFor("BARKOD");
+  connect();
+  sql().exec(
+      "INSERT INTO stok (SIRKOD, BARKODU, ADI) VALUES ('1', 8690000000017, 'Süt'), "
+      "('1', 0, 'Sıfır'), ('2', 8690000000017, 'Başka')");
+  MySqlQuery& barkod = formQuery("BARKOD");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"8690000000017", "Süt"}, {"8690000000017abc", "Süt"}, {"abc", "Sıfır"}};
+  for (const auto& [text, name] : cases) {
+    barkod.close();
+    barkod.setParamText("XSIRKOD", "1");
+    barkod.setParamText("XBARKOD", text);
+    barkod.open();
+    ASSERT_EQ(barkod.recordCount(), 1) << text;
+    EXPECT_EQ(barkod.fieldByName("ADI").text(), name);
+  }
+  // A company code longer than its field goes whole into the query.
+  barkod.close();
+  barkod.setParamText("XSIRKOD", "1234");
+  barkod.open();
+  EXPECT_EQ(barkod.recordCount(), 0);
+  EXPECT_NE(barkod.queryText().find("SIRKOD='1234' AND"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(SqlModes, LookupTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return info.param ? "NoBackslashEscapes" : "Default";
+                         });
+
+class NavigationTest : public MySqlFixture, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(NavigationTest, WalksEveryRowWhateverTheRowsHeld) {
+  createTableFor("KREDI");
+  for (int i = 1; i <= 5; ++i)
+    sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA, FIRMAADI) VALUES ('1', " +
+               std::to_string(i) + ", 'F" + std::to_string(i) + "')");
+  MySqlQuery& q = formQuery("KREDI");
+  q.setRowCacheLimit(GetParam());
+  q.open();
+  EXPECT_EQ(q.recordCount(), 5);
+  EXPECT_EQ(q.recNo(), 1);
+  EXPECT_FALSE(q.eof());
+  EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F1");
+  std::string seen;
+  for (q.first(); !q.eof(); q.next()) seen += q.fieldByName("FIRMAADI").text() + ",";
+  EXPECT_EQ(seen, "F1,F2,F3,F4,F5,");
+  EXPECT_EQ(q.recNo(), 5);
+  q.next();
+  EXPECT_TRUE(q.eof());
+  EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F5");
+}
+
+TEST_P(NavigationTest, PostedRowsJoinTheResult) {
+  createTableFor("KREDI");
+  for (int i = 1; i <= 3; ++i)
+    sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA, FIRMAADI) VALUES ('1', " +
+               std::to_string(i) + ", 'F" + std::to_string(i) + "')");
+  MySqlQuery& q = formQuery("KREDI");
+  q.setRowCacheLimit(GetParam());
+  q.open();
+  q.append();
+  q.fieldByName("SIRA").setAsFloat(4);
+  q.fieldByName("FIRMAADI").setAsString("F4");
+  q.post();
+  EXPECT_EQ(q.recordCount(), 4);
+  EXPECT_EQ(q.recNo(), 4);
+  EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F4");
+  q.first();
+  EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F1");
+  q.edit();
+  q.fieldByName("FIRMAADI").setAsString("G1");
+  q.post();
+  std::string seen;
+  for (q.first(); !q.eof(); q.next()) seen += q.fieldByName("FIRMAADI").text() + ",";
+  EXPECT_EQ(seen, "G1,F2,F3,F4,");
+}
+
+TEST_F(MySqlFixture, LargeResultIsCountedNotHeld) {
+  createTableFor("KREDI");
+  sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA) VALUES ('1', 1), ('1', 2), ('1', 3)");
+  MySqlQuery& q = formQuery("KREDI");
+  q.setRowCacheLimit(2);
+  q.open();
+  EXPECT_EQ(takeSent(), std::vector<std::string>{"select *  from  kredistkdet\r\n"});
+  q.append();
+  q.fieldByName("SIRA").setAsFloat(9);
+  q.post();
+  EXPECT_EQ(takeWrites().size(), 1u);
+  q.first();
+  EXPECT_EQ(takeSent(), std::vector<std::string>{});  // the first row is held
+  q.next();                                           // the others are fetched now
+  EXPECT_EQ(takeSent(), std::vector<std::string>{"select *  from  kredistkdet\r\n"});
+  EXPECT_EQ(q.recordCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(RowsHeld, NavigationTest,
+                         ::testing::Values(size_t{256}, size_t{1}, size_t{0}));
+
+}  // namespace
+}  // namespace korvel::test
