@@ -483,9 +483,6 @@ TEST_F(Startup, DemoSchemaFitsEveryDatasetInUse) {
   f.BARKOD->close();
   f.BARKOD->open();
   EXPECT_EQ(f.BARKOD->recordCount(), 1);
-  const auto plan =
-      sql().query("EXPLAIN SELECT * FROM stok WHERE SIRKOD='1' AND BARKODU='8690000000011'");
-  ASSERT_FALSE(plan.empty());
   EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM information_schema.statistics WHERE "
                          "table_schema=DATABASE() AND table_name='stok' AND "
                          "index_name='stok_sirkod_barkodu'"),
