@@ -108,13 +108,15 @@ void RowEncoder::encode(const std::vector<Value>& row, size_t rowIndex, std::vec
   varOffsets_.assign(layout_.varCount, 0);
 
   for (size_t i = 0; i < cols.size(); ++i) {
-    colIndex_ = i;
     const ColumnLayout& col = cols[i];
-    Value value = row[i];
+    const Value* given = &row[i];
+    Value assigned;
     if (col.column->type == ColumnType::AutoNumber &&
-        std::holds_alternative<std::monostate>(value)) {
-      value = int64_t(nextAutoNumber_);
+        std::holds_alternative<std::monostate>(*given)) {
+      assigned = int64_t(nextAutoNumber_);
+      given = &assigned;
     }
+    const Value& value = *given;
     const bool present = !std::holds_alternative<std::monostate>(value);
     bool bit = present;
     if (col.column->type == ColumnType::Boolean) {
@@ -124,8 +126,7 @@ void RowEncoder::encode(const std::vector<Value>& row, size_t rowIndex, std::vec
       } else if (const int64_t* n = std::get_if<int64_t>(&value)) {
         bit = *n != 0;
       } else if (present) {
-        throw std::runtime_error("column '" + col.column->name + "' takes yes/no, not " +
-                                 kindName(value));
+        throw std::runtime_error(where(col) + " takes yes/no, not " + kindName(value));
       }
     } else if (col.fixed) {
       if (present) putFixed(col, value, out.data() + 2 + col.fixedOffset);
@@ -149,9 +150,12 @@ void RowEncoder::encode(const std::vector<Value>& row, size_t rowIndex, std::vec
   }
 }
 
+std::string RowEncoder::where(const ColumnLayout& col) const {
+  return "table '" + layout_.table->name + "' row " + std::to_string(rowIndex_ + 1) + " column '" +
+         col.column->name + "'";
+}
+
 void RowEncoder::putFixed(const ColumnLayout& col, const Value& value, uint8_t* at) {
-  const std::string where = "table '" + layout_.table->name + "' row " +
-                            std::to_string(rowIndex_ + 1) + " column '" + col.column->name + "'";
   const double* real = std::get_if<double>(&value);
   const int64_t* whole = std::get_if<int64_t>(&value);
   const auto wholeIn = [&](int64_t low, int64_t high) {
@@ -161,17 +165,17 @@ void RowEncoder::putFixed(const ColumnLayout& col, const Value& value, uint8_t* 
     } else if (real && std::trunc(*real) == *real && std::fabs(*real) < 9.2e18) {
       n = int64_t(*real);
     } else {
-      throw std::runtime_error(where + " takes a whole number, not " + kindName(value));
+      throw std::runtime_error(where(col) + " takes a whole number, not " + kindName(value));
     }
     if (n < low || n > high) {
-      throw std::runtime_error(where + ": " + std::to_string(n) + " is out of range");
+      throw std::runtime_error(where(col) + ": " + std::to_string(n) + " is out of range");
     }
     return n;
   };
   const auto number = [&]() {
     if (real) return *real;
     if (whole) return double(*whole);
-    throw std::runtime_error(where + " takes a number, not " + kindName(value));
+    throw std::runtime_error(where(col) + " takes a number, not " + kindName(value));
   };
   switch (col.column->type) {
     case ColumnType::Byte:
@@ -196,13 +200,13 @@ void RowEncoder::putFixed(const ColumnLayout& col, const Value& value, uint8_t* 
       int64_t units;
       if (whole) {
         if (*whole > INT64_MAX / 10000 || *whole < INT64_MIN / 10000) {
-          throw std::runtime_error(where + ": out of range");
+          throw std::runtime_error(where(col) + ": out of range");
         }
         units = *whole * 10000;
       } else {
         const double scaled = std::round(number() * 10000.0);
         if (!(scaled >= -kLimit && scaled < kLimit)) {
-          throw std::runtime_error(where + ": out of range");
+          throw std::runtime_error(where(col) + ": out of range");
         }
         units = int64_t(scaled);
       }
@@ -221,7 +225,11 @@ void RowEncoder::putFixed(const ColumnLayout& col, const Value& value, uint8_t* 
       double d;
       const std::string* text = std::get_if<std::string>(&value);
       if (col.column->type == ColumnType::DateTime && text) {
-        d = parseDate(*text);
+        try {
+          d = parseDate(*text);
+        } catch (const std::runtime_error& e) {
+          throw std::runtime_error(where(col) + ": " + e.what());
+        }
       } else {
         d = number();
       }
@@ -231,25 +239,23 @@ void RowEncoder::putFixed(const ColumnLayout& col, const Value& value, uint8_t* 
       break;
     }
     case ColumnType::Decimal:
-      putDecimal(*col.column, value, where, at);
+      putDecimal(*col.column, value, where(col), at);
       break;
     default:
-      throw std::runtime_error(where + ": not a fixed-length column");
+      throw std::runtime_error(where(col) + ": not a fixed-length column");
   }
 }
 
 void RowEncoder::appendVar(const ColumnLayout& col, const Value& value, std::vector<uint8_t>& out) {
   const std::string* text = std::get_if<std::string>(&value);
-  const std::string where = "table '" + layout_.table->name + "' row " +
-                            std::to_string(rowIndex_ + 1) + " column '" + col.column->name + "'";
-  if (!text) throw std::runtime_error(where + " takes text, not " + kindName(value));
+  if (!text) throw std::runtime_error(where(col) + " takes text, not " + kindName(value));
   const std::u16string wide = utf8ToUtf16(*text);
   if (col.column->type == ColumnType::Memo) {
     appendMemo(wide, out);
     return;
   }
   if (wide.size() * 2 > col.length) {
-    throw std::runtime_error(where + ": text of " + std::to_string(wide.size()) +
+    throw std::runtime_error(where(col) + ": text of " + std::to_string(wide.size()) +
                              " characters is longer than the column (" +
                              std::to_string(col.length / 2) + ")");
   }

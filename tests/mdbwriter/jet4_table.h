@@ -63,6 +63,8 @@ class RowEncoder {
   void putFixed(const ColumnLayout& col, const Value& value, uint8_t* at);
   void appendVar(const ColumnLayout& col, const Value& value, std::vector<uint8_t>& out);
   void appendMemo(const std::u16string& text, std::vector<uint8_t>& out);
+  // "table 't' row 3 column 'c'", for error messages.
+  std::string where(const ColumnLayout& col) const;
 
   const TableLayout& layout_;
   RowPages& lval_;
@@ -70,7 +72,6 @@ class RowEncoder {
   std::vector<uint16_t> varOffsets_;
   std::vector<uint8_t> nullMask_;
   size_t rowIndex_ = 0;
-  size_t colIndex_ = 0;
 };
 
 }  // namespace korvel::mdb::jet4

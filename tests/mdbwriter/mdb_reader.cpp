@@ -85,6 +85,20 @@ ReadTable readTable(const std::string& path, const std::string& name) {
         row[i].raw.assign(bytes, bytes + f.siz);
       }
     }
+    // Memo values: the stored bytes behind the 12-byte header, read in chunks.
+    // This reads other pages, so it comes after everything taken from the row.
+    for (unsigned i = 0; i < count; ++i) {
+      auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+      if (col->col_type != MDB_MEMO || row[i].raw.size() < 12) continue;
+      std::vector<uint8_t> header(row[i].raw.begin(), row[i].raw.begin() + 12);
+      std::vector<uint8_t> bytes;
+      for (size_t n = mdb_ole_read(mdb, col, header.data(), kBindSize); n > 0;
+           n = mdb_ole_read_next(mdb, col, header.data())) {
+        const auto* chunk = static_cast<const uint8_t*>(col->bind_ptr);
+        bytes.insert(bytes.end(), chunk, chunk + n);
+      }
+      row[i].raw = std::move(bytes);
+    }
     result.rows.push_back(std::move(row));
   }
   return result;

@@ -17,7 +17,9 @@ struct ReadColumn {
 
 struct ReadCell {
   std::optional<std::string> text;  // libmdb's text of the value; nullopt for NULL
-  std::vector<uint8_t> raw;         // stored bytes (fixed-length columns and text)
+  // Stored bytes: the value of fixed-length and text columns, the long value
+  // (read with mdb_ole_read) of memo columns.
+  std::vector<uint8_t> raw;
 };
 
 struct ReadTable {

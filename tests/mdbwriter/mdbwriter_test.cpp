@@ -28,9 +28,18 @@ struct TypeCases {
 };
 
 const std::string kTurkish = "ğüşıöçĞÜŞİÖÇ";
-const std::string kLongMemo = repeatChars(U"Merhaba dünya ğüşıöç ĞÜŞİÖÇ Ω中€ ", 4500);
+const std::u32string kLongMemoPattern = U"Merhaba dünya ğüşıöç ĞÜŞİÖÇ Ω中€ ";
+const std::string kLongMemo = repeatChars(kLongMemoPattern, 4500);
 const std::string kAsciiMemo = repeatChars(U"0123456789abcdef", 1000);
-const std::string kPlainChain = repeatChars(U"korvel veri aktarım ", 9000);
+const std::u32string kChainPattern = U"korvel veri aktarım ";
+const std::string kPlainChain = repeatChars(kChainPattern, 9000);
+
+// Short text in the compressed form: 0xFF 0xFE, then one byte per character.
+std::vector<uint8_t> compressed(const std::string& ascii) {
+  std::vector<uint8_t> out = {0xFF, 0xFE};
+  out.insert(out.end(), ascii.begin(), ascii.end());
+  return out;
+}
 
 Column decimalColumn(const char* name, int precision, int scale) {
   Column c{name, ColumnType::Decimal};
@@ -116,12 +125,14 @@ std::vector<TypeCases> allTypeCases() {
         {text("çalışan"), {"çalışan"}}}},
       {"t_memo",
        {"not", ColumnType::Memo},
-       {{text("kısa not"), {"kısa not"}},
+       {{text("kısa not"),
+         {"kısa not", {0xFF, 0xFE, 'k', 0, 0x31, 0x01, 0, 's', 'a', ' ', 'n', 'o', 't'}}},
         {text(""), {""}},
         {kNull, {}},
-        {text(kLongMemo), {kLongMemo}},
-        {text(kAsciiMemo), {kAsciiMemo}},
-        {text(kPlainChain), {kPlainChain}}}},
+        // Longer than 1024 characters: kept plain, over two LVAL records.
+        {text(kLongMemo), {kLongMemo, repeatUtf16(kLongMemoPattern, 4500)}},
+        {text(kAsciiMemo), {kAsciiMemo, compressed(kAsciiMemo)}},
+        {text(kPlainChain), {kPlainChain, repeatUtf16(kChainPattern, 9000)}}}},
       {"t_autonumber",
        {"kimlik", ColumnType::AutoNumber},
        {{kNull, {"1"}}, {kNull, {"2"}}, {whole(10), {"10"}}, {kNull, {"11"}}}},

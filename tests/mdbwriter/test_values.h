@@ -33,4 +33,15 @@ inline const Value kNull = std::monostate{};
 // `count` characters cycling through `pattern` (UTF-8, one character = one code point).
 std::string repeatChars(const std::u32string& pattern, size_t count);
 
+// The same characters (all below U+10000) as plain UTF-16LE bytes.
+inline std::vector<uint8_t> repeatUtf16(const std::u32string& pattern, size_t count) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < count; ++i) {
+    const char32_t c = pattern[i % pattern.size()];
+    out.push_back(uint8_t(c));
+    out.push_back(uint8_t(c >> 8));
+  }
+  return out;
+}
+
 }  // namespace korvel::mdb::testing
