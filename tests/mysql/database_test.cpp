@@ -161,6 +161,21 @@ TEST_F(DatabaseTest, QueryOpenConnectsAndCloseClosesQueries) {
   EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM firma"), "0");
 }
 
+TEST_F(DatabaseTest, QueryOpenEndsWithTheConnectError) {
+  data().setUserPassword("another-wrong-password");
+  MySqlQuery& q = query("MYCARI", {"select * from  firma"});
+  const std::string message = messageOf([&] { q.open(); });
+  EXPECT_EQ(message.rfind("mySQL Error Code: (1045)\r\n", 0), 0u) << message;
+  EXPECT_EQ(message.find("another-wrong-password"), std::string::npos);
+  EXPECT_FALSE(q.active());
+  EXPECT_FALSE(data().connected());
+  // Settled settings: the next open connects.
+  data().setUserPassword(server().password);
+  sql().exec("CREATE TABLE firma (SIRKOD VARCHAR(3))");
+  q.open();
+  EXPECT_TRUE(q.active());
+}
+
 TEST_F(DatabaseTest, ServerErrorOfAStatement) {
   data().open();
   EXPECT_EQ(
