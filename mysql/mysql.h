@@ -54,8 +54,8 @@ class MySqlDatabase {
   bool connected() const { return handle_ != nullptr; }
 
   // For the live queries: run one statement (sent with its length), raising
-  // the server's error as above. query() also returns the rows of its result
-  // as texts, NULL as nullopt.
+  // the server's error as above; both connect first when closed. query() also
+  // returns the rows of its result as texts, NULL as nullopt.
   void execute(const std::string& statement);
   std::vector<std::vector<std::optional<std::string>>> query(const std::string& statement);
   MYSQL* handle() const { return handle_; }
