@@ -42,8 +42,8 @@ struct TransferMember {
   bool checksCompanyCode = true;
   // Targets opened before the count guard, in order. With closeEarlyTargets a
   // target is closed first (dropping any unposted row); without it an open
-  // target is left as it is, unless it still holds a row that an aborted run
-  // left unposted: then it is closed and opened again, which drops that row.
+  // target is left as it is, save that a row an aborted run left unposted in
+  // it is cancelled.
   std::vector<MySqlQuery * TForm1::*> earlyTargets;
   bool closeEarlyTargets = true;
   // The target closed and opened again after the count guard, if any.

@@ -12,14 +12,12 @@ namespace {
 constexpr const char* kCompanyCodeMissing = "Şirket Kodu  Belirtmelisiniz";
 
 // Opens a target before the count guard. A target that is not closed first may
-// still hold the row that an earlier run was filling when it failed: such a
-// target is closed all the same, which drops that row, so that it never
-// reaches the table with a later post. A target in good order stays as it is.
+// still hold the row that an earlier run was filling when it failed: that row
+// is cancelled here, so that it never reaches the table with a later post.
 void openEarlyTarget(korvel::MySqlQuery& target, bool closeFirst) {
-  using State = korvel::MySqlQuery::State;
-  const bool holdsUnpostedRow = target.state() == State::Insert || target.state() == State::Edit;
-  if (closeFirst || holdsUnpostedRow) target.close();
+  if (closeFirst) target.close();
   target.open();
+  if (target.state() != korvel::MySqlQuery::State::Browse) target.cancel();
 }
 
 }  // namespace

@@ -3,3 +3,13 @@
 korvel_add_test(transfer_progress_test unit progress_test.cpp
                 ${PROJECT_SOURCE_DIR}/transfer/progress.cpp)
 target_include_directories(transfer_progress_test PRIVATE ${PROJECT_SOURCE_DIR})
+
+# Support shared by the transfers' tests: the target tables and the fixture.
+add_library(korvel_transferfixture STATIC target_tables.cpp transfer_fixture.cpp)
+target_include_directories(korvel_transferfixture PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(korvel_transferfixture PUBLIC korvel_formfixture GTest::gmock)
+
+foreach(name account_card stock_card stock_quantity instalment)
+  korvel_add_test(transfer_${name}_test db ${name}_test.cpp)
+  target_link_libraries(transfer_${name}_test PRIVATE korvel_transferfixture)
+endforeach()

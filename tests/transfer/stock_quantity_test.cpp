@@ -1,0 +1,206 @@
+// The stock-quantity button: opening lines into stkdet for the positive
+// quantities, then one stkfis header, and no message at the end.
+#include <QLineEdit>
+#include <cctype>
+
+#include "tests/transfer/transfer_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+const char* const kTooFew = "Aktarılacak Stok Miktarları  Yok";
+using Cells = std::vector<std::optional<std::string>>;
+
+// A stoklar row: STOKKODU, BARKODU, STOKADI, BIRIM, KDV, ALISFIYATI,
+// SATISFIYATI, MIKTARI, GRUPKODU, GRUPKODU2.
+Row stock(const std::string& code, mdb::Value quantity, mdb::Value price = text("2,5"),
+          mdb::Value vat = text("8"), mdb::Value group = integer(4)) {
+  return {text(code), text("869"), text("Ürün " + code), text("ADET"),
+          vat,        price,       text("99,9"),         quantity,
+          group,      integer(7)};
+}
+
+const char* const kLineColumns =
+    "SIRKOD, FISTUR, FISNO, FATNO, FISTAR, FIRKOD, MALKODU, MALADI, BIRIMI, KDV, MIKTAR, FIYATI, "
+    "TUTAR, SATICIKODU, DEPOKODU, STOKGRUPKODU, STOKGRUPKODU1, STOKGRUPKODU2, DOVIZTURU, "
+    "DOVIZKURU, HESAPTURU, MERKEZHESAP, FIRMAGRUPKODU, FIRMAALTGRUPKODU, FIRMAALTGRUPKODU1, "
+    "FIRMAALTGRUPKODU2, BARKODU, ACIKLAMA";
+const char* const kHeaderColumns =
+    "SIRKOD, FISTUR, FISNO, FATNO, FISTAR, FIRKOD, USER, DOVIZTURU, DOVIZKUR, ACIKLAMA";
+
+class StockQuantityTest : public TransferTest {
+ protected:
+  void SetUp() override {
+    TransferTest::SetUp();
+    if (IsSkipped()) return;
+    createStkdet(sql());
+    createStkfis(sql());
+  }
+  SqlRows lines() {
+    return rows(std::string("SELECT ") + kLineColumns + " FROM stkdet ORDER BY id");
+  }
+  SqlRows headers() {
+    return rows(std::string("SELECT ") + kHeaderColumns + " FROM stkfis ORDER BY id");
+  }
+  SqlRows codes() { return rows("SELECT MALKODU FROM stkdet ORDER BY id"); }
+  static Cells header(const std::string& company = "1") {
+    return {company, "224", "1", "1", todayText(), "0", "1", "TL", "1", std::nullopt};
+  }
+};
+
+class TooFewRowsTest : public StockQuantityTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TooFewRowsTest, StopsWithItsMessageAndLeavesBothTargetsOpen) {
+  std::vector<Row> source;
+  for (int i = 0; i < GetParam(); ++i) source.push_back(stock("A", integer(5)));
+  TForm1& form = start({}, source);
+  press(form.dxButton4);
+  EXPECT_THAT(boxes().messages(), ElementsAre(kTooFew));
+  EXPECT_THAT(boxes().errors(), IsEmpty());
+  EXPECT_EQ(count("stkdet"), 0);
+  EXPECT_EQ(count("stkfis"), 0);
+  EXPECT_TRUE(form.MYSTOKACILISDETAY->active());
+  EXPECT_TRUE(form.MYSTOKACILISFIS->active());
+  EXPECT_TRUE(gaugeWrites().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TooFewRowsTest, ::testing::Values(0, 1));
+
+TEST_F(StockQuantityTest, OnlyPositiveQuantitiesGetALineButEveryRowCountsForProgress) {
+  TForm1& form = start({}, {stock("A", integer(3)), stock("B", null), stock("C", integer(0)),
+                            stock("D", integer(-2)), stock("E", integer(1))});
+  press(form.dxButton4);
+  EXPECT_THAT(boxes().boxes(), IsEmpty());  // no message at the end
+  EXPECT_THAT(codes(), ElementsAre(Cells{"A"}, Cells{"E"}));
+  EXPECT_THAT(headers(), ElementsAre(header()));
+  std::vector<GaugeWrite> expected = gaugeStart();
+  for (int p : {20, 40, 60, 80, 100}) expected.push_back({"Progress", p});
+  expected.push_back({"Visible", 0});
+  EXPECT_EQ(gaugeWrites(), expected);
+}
+
+TEST_F(StockQuantityTest, NoPositiveQuantityStillWritesTheHeader) {
+  TForm1& form = start({}, {stock("A", integer(0)), stock("B", null)});
+  press(form.dxButton4);
+  EXPECT_EQ(count("stkdet"), 0);
+  EXPECT_THAT(headers(), ElementsAre(header()));
+  EXPECT_EQ(progressWrites(), (std::vector<int>{0, 50, 100}));
+  EXPECT_EQ(lastWrite("Visible"), 0);
+  EXPECT_THAT(boxes().boxes(), IsEmpty());
+}
+
+TEST_F(StockQuantityTest, LineHoldsEveryColumnInItsKind) {
+  TForm1& form = start({}, {stock("S1", integer(3), text("2,5"), text("8"), integer(4)),
+                            stock("S2", integer(2), text(""), text(""), null),
+                            stock("S3", integer(1), null, null, integer(0))});
+  press(form.dxButton4);
+  const std::string today = todayText();
+  EXPECT_THAT(
+      lines(),
+      ElementsAre(
+          Cells{"1", "224", "1",   "1", today, "0", "S1",         "Ürün S1",   "ADET", "8",
+                "3", "2.5", "7.5", "0", "0",   "4", "0",          "0",         "TL",   "1",
+                "0", "0",   "0",   "0", "0",   "0", std::nullopt, std::nullopt},
+          Cells{"1",       "224",  "1",          "1", today,        "0",          "S2",
+                "Ürün S2", "ADET", std::nullopt, "2", std::nullopt, "0",          "0",
+                "0",       "0",    "0",          "0", "TL",         "1",          "0",
+                "0",       "0",    "0",          "0", "0",          std::nullopt, std::nullopt},
+          Cells{"1",       "224",  "1",          "1", today,        "0",          "S3",
+                "Ürün S3", "ADET", std::nullopt, "1", std::nullopt, "0",          "0",
+                "0",       "0",    "0",          "0", "TL",         "1",          "0",
+                "0",       "0",    "0",          "0", "0",          std::nullopt, std::nullopt}));
+  EXPECT_THAT(headers(), ElementsAre(header()));
+}
+
+// The amount is formed in the extended format and then rounded to a double:
+// 2073 × 0,995 gives 2062.6350000000002, where double arithmetic would give
+// 2062.6349999999998.
+TEST_F(StockQuantityTest, AmountIsRoundedThroughTheExtendedFormat) {
+  TForm1& form = start({}, {stock("A", integer(2073), text("0,995")), stock("B", integer(0))});
+  press(form.dxButton4);
+  EXPECT_EQ(sql().scalar("SELECT TUTAR = 2062.6350000000002e0 FROM stkdet"), "1");
+}
+
+TEST_F(StockQuantityTest, TextsAreCutToTheirFieldSizes) {
+  Row longTexts = stock("A", integer(1));
+  longTexts[2] = text("Ğ" + std::string(44, 'x'));  // 45 characters
+  longTexts[3] = text("KİLOGRAM");
+  TForm1& form = start({}, {longTexts, stock("B", integer(0))});
+  form.Edit1->setText("ABCDE");
+  press(form.dxButton4);
+  EXPECT_THAT(rows("SELECT SIRKOD, MALADI, BIRIMI FROM stkdet"),
+              ElementsAre(Cells{"ABC", "Ğ" + std::string(39, 'x'), "KİLOG"}));
+  EXPECT_THAT(headers(), ElementsAre(header("ABC")));
+}
+
+TEST_F(StockQuantityTest, BadPriceStopsTheRunAndTheNextRunLeavesNoStrayRow) {
+  TForm1& form = start(
+      {}, {stock("A", integer(1)), stock("B", integer(2), text("12.5")), stock("C", integer(3))});
+  press(form.dxButton4);
+  EXPECT_THAT(boxes().errors(),
+              ElementsAre("'12.5' is not a valid floating point value for field 'FIYATI'"));
+  EXPECT_THAT(codes(), ElementsAre(Cells{"A"}));
+  EXPECT_EQ(count("stkfis"), 0);
+  EXPECT_EQ(lastWrite("Progress"), 33);
+  EXPECT_EQ(lastWrite("Visible"), 1);
+  EXPECT_EQ(form.MYSTOKACILISDETAY->state(), MySqlQuery::State::Insert);
+
+  // Even a run that stops at the guard drops the line left unposted.
+  rewriteSources({}, {stock("X", integer(1))});
+  press(form.dxButton4);
+  EXPECT_EQ(form.MYSTOKACILISDETAY->state(), MySqlQuery::State::Browse);
+
+  rewriteSources({}, {stock("D", integer(4)), stock("E", integer(5))});
+  press(form.dxButton4);
+  EXPECT_THAT(codes(), ElementsAre(Cells{"A"}, Cells{"D"}, Cells{"E"}));
+  EXPECT_THAT(headers(), ElementsAre(header()));
+}
+
+TEST_F(StockQuantityTest, RefusedHeaderIsDroppedAtTheNextRun) {
+  sql().exec("ALTER TABLE stkfis ADD CONSTRAINT `not_x` CHECK (`SIRKOD` <> 'X')");
+  TForm1& form = start({}, {stock("A", integer(1)), stock("B", integer(2))});
+  form.Edit1->setText("X");
+  press(form.dxButton4);
+  ASSERT_EQ(boxes().errors().size(), 1u);
+  EXPECT_THAT(codes(), ElementsAre(Cells{"A"}, Cells{"B"}));  // lines without a header
+  EXPECT_EQ(count("stkfis"), 0);
+  EXPECT_EQ(lastWrite("Visible"), 0);  // hidden before the header
+  EXPECT_EQ(form.MYSTOKACILISFIS->state(), MySqlQuery::State::Insert);
+
+  form.Edit1->setText("1");
+  press(form.dxButton4);
+  EXPECT_EQ(boxes().errors().size(), 1u);
+  EXPECT_THAT(rows("SELECT SIRKOD FROM stkfis"), ElementsAre(Cells{"1"}));
+  EXPECT_EQ(count("stkdet"), 4);
+}
+
+TEST_F(StockQuantityTest, TwoRunsGiveTwoHeadersAndTwoSetsOfLinesWithoutRequerying) {
+  TForm1& form = start({}, {stock("A", integer(1)), stock("B", integer(2))});
+  press(form.dxButton4);
+  std::vector<std::string> statements;
+  form.DATA->setStatementHook([&](const std::string& s) { statements.push_back(s); });
+  press(form.dxButton4);
+  form.DATA->setStatementHook(nullptr);
+
+  EXPECT_THAT(codes(), ElementsAre(Cells{"A"}, Cells{"B"}, Cells{"A"}, Cells{"B"}));
+  EXPECT_THAT(headers(), ElementsAre(header(), header()));
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stkdet WHERE FISTUR = 224 AND FISNO = 1 AND "
+                         "FATNO = 1"),
+            "4");
+  // The second run only inserts: the two targets stay as the first run opened them.
+  int inserts = 0;
+  for (std::string s : statements) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_THAT(s, Not(HasSubstr("select")));
+    if (s.starts_with("insert into")) ++inserts;
+  }
+  EXPECT_EQ(inserts, 3);
+}
+
+}  // namespace
+}  // namespace korvel::test

@@ -1,0 +1,72 @@
+#include "tests/transfer/transfer_fixture.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "ui/ui.h"
+
+namespace korvel::test {
+
+void TransferTest::SetUp() {
+  FormTest::SetUp();
+  FormatSettings::current() = FormatSettings::turkish();
+}
+
+void TransferTest::TearDown() {
+  FormTest::TearDown();
+  FormatSettings::current() = FormatSettings::fromEnvironment();
+}
+
+TForm1& TransferTest::start(std::vector<Row> carikartlar, std::vector<Row> stoklar,
+                            std::vector<Row> taksit) {
+  folder().writeServer(settings());
+  rewriteSources(std::move(carikartlar), std::move(stoklar), std::move(taksit));
+  TForm1& form = showForm();
+  EXPECT_EQ(boxes().errors(), std::vector<std::string>{}) << "the form did not connect";
+  form.G3->setWriteObserver([this](const std::string& property, int value) {
+    gauge_.push_back({property, value});
+  });
+  return form;
+}
+
+void TransferTest::rewriteSources(std::vector<Row> carikartlar, std::vector<Row> stoklar,
+                                  std::vector<Row> taksit) {
+  folder().writeDatalar({carikartlarTable(std::move(carikartlar)), stoklarTable(std::move(stoklar)),
+                         taksitTable(std::move(taksit))});
+}
+
+void TransferTest::press(QPushButton* button) {
+  button->click();
+  QCoreApplication::processEvents();
+}
+
+std::vector<int> TransferTest::progressWrites() const {
+  std::vector<int> values;
+  for (const GaugeWrite& w : gauge_)
+    if (w.property == "Progress") values.push_back(w.value);
+  return values;
+}
+
+std::optional<int> TransferTest::lastWrite(const std::string& property) const {
+  for (auto it = gauge_.rbegin(); it != gauge_.rend(); ++it)
+    if (it->property == property) return it->value;
+  return std::nullopt;
+}
+
+std::vector<TransferTest::GaugeWrite> TransferTest::gaugeStart() {
+  return {{"Progress", 0}, {"MaxValue", 100}, {"Visible", 1}};
+}
+
+int TransferTest::count(const std::string& table) {
+  return std::stoi(sql().scalar("SELECT COUNT(*) FROM `" + table + "`").value());
+}
+
+std::string todayText() {
+  int year = 0, month = 0, day = 0;
+  decodeDate(today(), year, month, day);
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
+  return buffer;
+}
+
+}  // namespace korvel::test
