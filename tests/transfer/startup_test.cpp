@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "tests/transfer/formfixture.h"
 
@@ -487,6 +488,44 @@ TEST_F(Startup, DemoSchemaFitsEveryDatasetInUse) {
                          "table_schema=DATABASE() AND table_name='stok' AND "
                          "index_name='stok_sirkod_barkodu'"),
             "2");
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo's sample files and schema: every transfer runs through them.
+TEST_F(Startup, DemoDataTransfersCleanly) {
+  for (const std::string& s : statements(KORVEL_SCHEMA)) sql().exec(s);
+  folder().writeServer(settings());
+  folder().writeDatalar(korvel::mdb::tablesFromJson(fileText(KORVEL_DEMO_DATA)));
+  const korvel::FormatSettings saved = korvel::FormatSettings::current();
+  korvel::FormatSettings::current() = korvel::FormatSettings::turkish();
+  TForm1& f = showForm();
+  ASSERT_TRUE(boxes().boxes().empty()) << boxes().boxes()[0].text;
+  f.dxButton1->click();
+  f.dxButton2->click();
+  f.dxButton4->click();
+  f.dxButton5->click();
+  korvel::FormatSettings::current() = saved;
+  EXPECT_TRUE(boxes().errors().empty()) << boxes().errors()[0];
+  EXPECT_EQ(boxes().messages().size(), 3u);
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM firma"), std::to_string(f.cariler->recordCount()));
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stok"), std::to_string(f.stoklar->recordCount()));
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM kredistkdet"),
+            std::to_string(f.taksit->recordCount()));
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stkfis"), "1");
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stok WHERE ALAN <> SIRA OR ALAN IS NULL"), "0");
+  // Prices written with the decimal comma arrive as numbers.
+  EXPECT_EQ(sql().scalar("SELECT SFIYAT1 FROM stok WHERE ADI='Çay 1 kg'"),
+            "120.75");
 }
 
 }  // namespace

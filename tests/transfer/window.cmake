@@ -19,4 +19,5 @@ korvel_add_test(window_grab_test db grab_test.cpp)
 target_link_libraries(window_grab_test PRIVATE korvel_formfixture)
 target_compile_definitions(window_grab_test PRIVATE KORVEL_PROGRAM="$<TARGET_FILE:KorvelConvert>")
 add_dependencies(window_grab_test KorvelConvert)
-target_compile_definitions(startup_test PRIVATE KORVEL_SCHEMA="${PROJECT_SOURCE_DIR}/schema/korvel.sql")
+target_compile_definitions(startup_test PRIVATE KORVEL_SCHEMA="${PROJECT_SOURCE_DIR}/schema/korvel.sql"
+                                               KORVEL_DEMO_DATA="${PROJECT_SOURCE_DIR}/tools/demo-data/datalar.json")
