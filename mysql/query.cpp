@@ -24,12 +24,11 @@ unsigned charMaxLen(unsigned charsetnr) {
   return cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
 }
 
-// An auto-increment column that the server fills: signed INT or MEDIUMINT, or BIGINT.
+// A column that the server fills when a new row leaves it out: any AUTO_INCREMENT
+// column, of whatever integer type or sign, and a TIMESTAMP.
 bool serverFilled(const QueryColumn& c) {
   if (c.type == MYSQL_TYPE_TIMESTAMP || c.type == MYSQL_TYPE_TIMESTAMP2) return true;
-  if (!(c.flags & AUTO_INCREMENT_FLAG)) return false;
-  if (c.type == MYSQL_TYPE_LONGLONG) return true;
-  return (c.type == MYSQL_TYPE_LONG || c.type == MYSQL_TYPE_INT24) && !(c.flags & UNSIGNED_FLAG);
+  return (c.flags & AUTO_INCREMENT_FLAG) != 0;
 }
 
 }  // namespace

@@ -113,9 +113,9 @@ TEST_F(TypesTest, RequiredRuleOnFirmaVariants) {
        {{"ID", false}, {"A", false}}},
       {"`ID` BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY", {{"ID", false}}},
       {"`ID` MEDIUMINT NOT NULL AUTO_INCREMENT, KEY (`ID`)", {{"ID", false}}},
-      // Only a signed INT or MEDIUMINT, or a BIGINT, counts as filled by the server.
-      {"`ID` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY", {{"ID", true}}},
-      {"`ID` SMALLINT NOT NULL AUTO_INCREMENT PRIMARY KEY", {{"ID", true}}},
+      // The server fills every auto-increment column, unsigned and small ones too.
+      {"`ID` INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY", {{"ID", false}}},
+      {"`ID` SMALLINT NOT NULL AUTO_INCREMENT PRIMARY KEY", {{"ID", false}}},
       {"`K` VARCHAR(5) NOT NULL PRIMARY KEY, `A` INT", {{"K", true}, {"A", false}}},
       // Nullable key columns: no default is looked up for them.
       {"`A` VARCHAR(5) NULL, `B` INT NULL, `C` INT NULL, UNIQUE KEY (`A`, `B`)",
