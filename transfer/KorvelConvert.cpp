@@ -4,7 +4,9 @@
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
+#include <memory>
 
 #include "dataset/dataset.h"
 #include "transfer/anaform.h"
@@ -18,12 +20,20 @@ void grabWhenShown(TForm1& form) {
   const char* path = std::getenv("KORVEL_GRAB");
   if (!path || !*path) return;
   const QString file = QString::fromLocal8Bit(path);
-  QTimer::singleShot(1500, &form, [&form, file] {
+  auto* poll = new QTimer(&form);
+  auto waited = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, &form, [&form, file, poll, waited] {
+    // Wait until the window is on the screen, then give it time to paint.
+    QWindow* window = form.windowHandle();
+    const bool exposed = window && window->isExposed();
+    if (++*waited < 200 && (!exposed || *waited < 10)) return;
+    poll->stop();
     QScreen* screen = form.screen();
     const QPixmap picture = screen ? screen->grabWindow(form.winId()) : form.grab();
     picture.save(file, "PNG");
     QApplication::quit();
   });
+  poll->start(100);
 }
 
 }  // namespace
