@@ -44,6 +44,7 @@ TEST_F(ProgramWindow, LayoutOnTheScreen) {
   ASSERT_TRUE(QFile::exists(grab)) << program.readAll().toStdString();
 
   const QImage image = QImage(grab).convertToFormat(QImage::Format_RGB32);
+  // KORVEL_KEEP_GRAB=<png> keeps a copy of the grab for a look by eye.
   if (const char* keep = std::getenv("KORVEL_KEEP_GRAB")) image.save(QString::fromLocal8Bit(keep));
   ASSERT_EQ(image.size(), QSize(688, 453));
   const QRgb face = image.pixel(2, 2);  // the window's colour around the picture
