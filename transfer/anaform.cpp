@@ -47,7 +47,8 @@ QFont formFont(int pixelHeight, bool bold) {
 }
 
 // A push button that also clicks on Enter while it has the focus (Space is
-// the button's own); never the window's default button.
+// the button's own); never the window's default button. The keypad's Enter
+// comes with the keypad modifier and is Enter all the same.
 class PushButton : public QPushButton {
  public:
   PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
@@ -59,7 +60,7 @@ class PushButton : public QPushButton {
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
       event->accept();
       click();
       return;

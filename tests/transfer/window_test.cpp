@@ -146,19 +146,22 @@ TEST_F(Window, EnterAndSpaceClickTheFocusedButtonOnly) {
   f.dxButton3->setFocus();
   QTest::keyClick(f.dxButton3, Qt::Key_Return);
   EXPECT_EQ(clicks3.count(), 1);
+  // The Enter key of the numeric keypad is Enter too.
   QTest::keyClick(f.dxButton3, Qt::Key_Enter, Qt::KeypadModifier);
-  QTest::keyClick(f.dxButton3, Qt::Key_Enter);
   EXPECT_EQ(clicks3.count(), 2);
-  QTest::keyClick(f.dxButton3, Qt::Key_Space);
+  QTest::keyClick(f.dxButton3, Qt::Key_Enter);
   EXPECT_EQ(clicks3.count(), 3);
+  QTest::keyClick(f.dxButton3, Qt::Key_Space);
+  EXPECT_EQ(clicks3.count(), 4);
   // Enter in the box clicks nothing: there is no default button.
   f.Edit1->setFocus();
   QTest::keyClick(f.Edit1, Qt::Key_Return);
-  EXPECT_EQ(clicks3.count(), 3);
+  QTest::keyClick(f.Edit1, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(clicks3.count(), 4);
   EXPECT_EQ(clicks1.count(), 0);
   // A mouse click moves the focus to the button.
   QTest::mouseClick(f.dxButton3, Qt::LeftButton);
-  EXPECT_EQ(clicks3.count(), 4);
+  EXPECT_EQ(clicks3.count(), 5);
   EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f.dxButton3));
 }
 
