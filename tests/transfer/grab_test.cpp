@@ -1,5 +1,6 @@
 // The real program on a real X server (Xvfb): it starts from its own folder,
-// connects, shows its window, and its on-screen client area is checked.
+// connects and shows its window, which is grabbed from the screen by the X
+// tools (xwininfo finds it, ImageMagick's import takes it) and checked.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -18,9 +19,38 @@ bool pictureEdge(QRgb p) {
   return qAbs(qRed(p) - 0x10) < 24 && qAbs(qGreen(p) - 0x20) < 24 && qAbs(qBlue(p) - 0x40) < 24;
 }
 
+// Run inside the X server: starts the program ($1, with the further
+// arguments), waits until its window (the one whose class names the program
+// file) is on the screen, gives it a second to paint, tells what xwininfo
+// knows of it (caption, place), grabs it into $2 and ends the program.
+const char* const kGrabScript = R"(
+program=$1 grab=$2
+shift 2
+"$program" "$@" &
+pid=$!
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null' EXIT
+i=0
+while [ $i -lt 600 ]; do
+  id=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*("KorvelConvert" .*/\1/p' | head -n 1)
+  if [ -n "$id" ] && xwininfo -id "$id" | grep -q IsViewable; then
+    sleep 1
+    xwininfo -id "$id"
+    import -window "$id" "$grab"
+    exit $?
+  fi
+  kill -0 $pid 2>/dev/null || { echo "the program ended" >&2; exit 1; }
+  i=$((i + 1))
+  sleep 0.1
+done
+echo "the window did not come up" >&2
+exit 1
+)";
+
 TEST_F(ProgramWindow, LayoutOnTheScreen) {
-  const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  QStringList tools;
+  for (const char* tool : {"xvfb-run", "xwininfo", "import"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) tools << tool;
+  if (!tools.isEmpty()) GTEST_SKIP() << "not installed: " << tools.join(", ").toStdString();
 
   writeStandardFiles(true);
   std::filesystem::copy_file(KORVEL_PROGRAM, folder().programPath());
@@ -29,19 +59,26 @@ TEST_F(ProgramWindow, LayoutOnTheScreen) {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("KORVEL_GRAB", grab);
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::MergedChannels);
-  program.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24",
-                          QString::fromStdString(folder().programPath())});
+  // The program takes no command-line options, not even the ones the Qt
+  // library knows: the window keeps its own place, size and caption.
+  program.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", kGrabScript, "sh",
+                             QString::fromStdString(folder().programPath()), grab,
+                             "-qwindowgeometry", "320x200+0+0", "-qwindowtitle", "Baska"});
   ASSERT_TRUE(program.waitForStarted(10000));
-  if (!program.waitForFinished(60000)) {
+  if (!program.waitForFinished(90000)) {
     program.kill();
     program.waitForFinished();
-    FAIL() << "the program did not end: " << program.readAll().toStdString();
+    FAIL() << "the grab did not end: " << program.readAll().toStdString();
   }
   ASSERT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
-  ASSERT_TRUE(QFile::exists(grab)) << program.readAll().toStdString();
+  const QString output = QString::fromUtf8(program.readAll());
+  ASSERT_TRUE(QFile::exists(grab)) << output.toStdString();
+  EXPECT_TRUE(output.contains(QString::fromUtf8("\"KorvelSoft Veri Aktarım\"")))
+      << output.toStdString();
+  EXPECT_TRUE(output.contains("Absolute upper-left X:  349")) << output.toStdString();
+  EXPECT_TRUE(output.contains("Absolute upper-left Y:  126")) << output.toStdString();
 
   const QImage image = QImage(grab).convertToFormat(QImage::Format_RGB32);
   // KORVEL_KEEP_GRAB=<png> keeps a copy of the grab for a look by eye.
