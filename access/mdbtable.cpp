@@ -56,6 +56,31 @@ FieldKind kindOf(const MdbColumn& column) {
   }
 }
 
+// The bytes that a value of a fixed-size type takes in a row (0 for the
+// variable-size types, and for Yes/No, which lives in the null bitmap).
+int storedWidth(int jetType) {
+  switch (jetType) {
+    case MDB_BYTE:
+      return 1;
+    case MDB_INT:
+      return 2;
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+    case MDB_FLOAT:
+      return 4;
+    case MDB_MONEY:
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+      return 8;
+    case MDB_REPID:
+      return 16;
+    case MDB_NUMERIC:
+      return 17;
+    default:
+      return 0;
+  }
+}
+
 ColumnValues::Store storeOf(int jetType) {
   switch (jetType) {
     case MDB_BOOL:
@@ -81,6 +106,9 @@ struct HandleCloser {
 struct TableFreer {
   void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
 };
+
+// A row whose stored bytes cannot be what they claim to be.
+struct DamagedRow {};
 
 class RowDecoder {
  public:
@@ -119,6 +147,11 @@ class RowDecoder {
   void decode(MdbColumn* column, const MdbField& field, ColumnValues& out) {
     const unsigned char* page = mdb_->pg_buf;
     const int start = field.start;
+    // The value's bytes must lie on the page and be as many as its type takes.
+    if (!field.is_null && column->col_type != MDB_BOOL &&
+        (start < 0 || field.siz < storedWidth(column->col_type) ||
+         start > mdb_->fmt->pg_size - field.siz))
+      throw DamagedRow{};
     if (column->col_type == MDB_BOOL) {
       // A Yes/No value lives in the null bitmap: a set bit is Yes.
       out.integers.push_back(field.is_null ? 0 : 1);
@@ -210,6 +243,18 @@ class RowDecoder {
   std::vector<char> chunk_;
 };
 
+// Whether the table definition on the page names a usage map that libmdb can
+// walk: a type byte and at least a four-byte page number, which libmdb reads
+// without looking (a damaged map would have it read from a null pointer).
+bool hasUsageMap(MdbHandle* mdb, unsigned long page) {
+  if (mdb_read_pg(mdb, page) != mdb->fmt->pg_size || mdb->pg_buf[0] != MDB_PAGE_TABLE) return false;
+  const int pageRow = int(mdb_get_int32(mdb->pg_buf, mdb->fmt->tab_usage_map_offset));
+  void* buffer = nullptr;
+  int start = 0;
+  size_t length = 0;
+  return mdb_find_pg_row(mdb, pageRow, &buffer, &start, &length) == 0 && length >= 5;
+}
+
 }  // namespace
 
 std::optional<FieldValue> TableData::value(size_t column, size_t row) const {
@@ -254,7 +299,9 @@ TableData readTable(const std::string& path, const std::string& tableName) {
   checkAccessFile(path);
   std::unique_ptr<MdbHandle, HandleCloser> mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
   if (!mdb) throw DataError(unrecognizedFormat(path));
-  if (!mdb_read_catalog(mdb.get(), MDB_TABLE)) throw DataError(unrecognizedFormat(path));
+  // The catalog is the table MSysObjects, defined on page 2.
+  if (!hasUsageMap(mdb.get(), 2) || !mdb_read_catalog(mdb.get(), MDB_TABLE))
+    throw DataError(unrecognizedFormat(path));
 
   MdbCatalogEntry* entry = nullptr;
   for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -268,6 +315,7 @@ TableData readTable(const std::string& path, const std::string& tableName) {
     throw DataError("The Microsoft Jet database engine cannot find the input table or query '" +
                     tableName + "'.  Make sure it exists and that its name is spelled correctly.");
 
+  if (!hasUsageMap(mdb.get(), entry->table_pg)) throw DataError(unrecognizedFormat(path));
   std::unique_ptr<MdbTableDef, TableFreer> table(mdb_read_table(entry));
   if (!table || !mdb_read_columns(table.get())) throw DataError(unrecognizedFormat(path));
 
@@ -299,8 +347,15 @@ TableData readTable(const std::string& path, const std::string& tableName) {
     if (mdb_find_row(mdb.get(), int(table->cur_row) - 1, &start, &size) != 0) continue;
     start &= 0x1fff;
     if (mdb_crack_row(table.get(), start, size, fields.data()) < 0) continue;
-    for (unsigned i = 0; i < columnCount; ++i)
-      decoder.decode(columns[fields[i].colnum], fields[i], data.values[fields[i].colnum]);
+    try {
+      for (unsigned i = 0; i < columnCount; ++i) {
+        const int colnum = fields[i].colnum;
+        if (colnum < 0 || unsigned(colnum) >= columnCount) throw DamagedRow{};
+        decoder.decode(columns[colnum], fields[i], data.values[colnum]);
+      }
+    } catch (const DamagedRow&) {
+      throw DataError(unrecognizedFormat(path));
+    }
     ++data.rowCount;
   }
   return data;

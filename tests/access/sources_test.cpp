@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace korvel::testing {
 namespace {
@@ -228,6 +229,38 @@ TEST(AccessSources, ReportEachFailureOfTheFile) {
     std::ofstream(dir.file("cut.mdb"), std::ios::binary) << page;
   }
   std::ofstream(dir.file("empty.mdb")).close();
+  {
+    // Copies of a good file with one structure damaged, each of which would
+    // lead the reader into memory that holds no such thing.
+    std::ifstream whole(dir.file("whole.mdb"), std::ios::binary);
+    const std::string good{std::istreambuf_iterator<char>(whole), {}};
+    const size_t pageSize = 4096;
+    auto pageType = [&](size_t page) { return good[page * pageSize]; };
+    auto write = [&](const char* name, const std::string& bytes) {
+      std::ofstream(dir.file(name), std::ios::binary) << bytes;
+    };
+    // A table definition names its usage map by page and row (offset 55);
+    // row 199 holds nothing, so the map would be read from a null pointer.
+    std::string catalog = good, table = good;
+    catalog[2 * pageSize + 55] = char(199);  // page 2: the catalog's own table
+    for (size_t page = 3; page < good.size() / pageSize; ++page)
+      if (pageType(page) == 2) table[page * pageSize + 55] = char(199);
+    write("catalog.mdb", catalog);
+    write("table.mdb", table);
+    // The first row of the table's data page ends the page; before its
+    // variable-column count lies its offset table, here made to point past
+    // the page.
+    std::string row = good;
+    for (size_t page = 3; page < good.size() / pageSize; ++page) {
+      const size_t owner = size_t(uint8_t(good[page * pageSize + 4])) |
+                           size_t(uint8_t(good[page * pageSize + 5])) << 8;
+      if (pageType(page) == 1 && owner != 2 && good.compare(page * pageSize + 4, 4, "LVAL") != 0) {
+        row[(page + 1) * pageSize - 5] = char(0xFF);
+        row[(page + 1) * pageSize - 4] = char(0x0F);
+      }
+    }
+    write("row.mdb", row);
+  }
   ASSERT_EQ(::mkdir(dir.file("folder.mdb").c_str(), 0755), 0);
   mdb::writeDatabase(dir.file("other.mdb"), {sourceTable("stoklar")});
 
@@ -240,6 +273,9 @@ TEST(AccessSources, ReportEachFailureOfTheFile) {
       {"notes.mdb", "Unrecognized database format '" + dir.file("notes.mdb") + "'."},
       {"cut.mdb", "Unrecognized database format '" + dir.file("cut.mdb") + "'."},
       {"empty.mdb", "Unrecognized database format '" + dir.file("empty.mdb") + "'."},
+      {"catalog.mdb", "Unrecognized database format '" + dir.file("catalog.mdb") + "'."},
+      {"table.mdb", "Unrecognized database format '" + dir.file("table.mdb") + "'."},
+      {"row.mdb", "Unrecognized database format '" + dir.file("row.mdb") + "'."},
       {"folder.mdb", "Cannot open the file '" + dir.file("folder.mdb") + "': Is a directory."},
       {"other.mdb",
        "The Microsoft Jet database engine cannot find the input table or query 'server'.  Make "
