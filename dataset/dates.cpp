@@ -216,6 +216,9 @@ namespace detail {
 
 DayAndTime splitDateTime(double dateTime) {
   const double total = std::round(dateTime * static_cast<double>(kMsecPerDay));
+  // NaN, infinity and day numbers whose milliseconds pass 64 bits are no date.
+  if (!(std::fabs(total) < 9223372036854775807.0))
+    throw DataError("Invalid floating point operation");
   const auto ms = static_cast<int64_t>(total);
   int64_t msec = ms % kMsecPerDay;
   if (msec < 0) msec = -msec;

@@ -1,6 +1,7 @@
 // Day numbers: encoding, decoding, texts in the short date format and parsing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 
 #include "dataset/dataset.h"
@@ -40,6 +41,27 @@ TEST(Dates, InvalidArgumentsRaise) {
   } catch (const DataError& e) {
     EXPECT_STREQ(e.what(), "Invalid argument to date encode");
   }
+  // A day number that is no date (as a damaged file can hold) raises instead
+  // of being turned into a day.
+  const auto tr = FormatSettings::turkish();
+  for (const double value : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1.1e14}) {
+    int y, m, d;
+    EXPECT_THROW(decodeDate(value, y, m, d), DataError) << value;
+    EXPECT_THROW(dateTimeToText(value, tr), DataError) << value;
+    EXPECT_THROW(dateOf(value), DataError) << value;
+    Field field("f", "F", FieldKind::DateTime);
+    field.loadValue(FieldValue{value});
+    try {
+      (void)field.text();
+      ADD_FAILURE() << value;
+    } catch (const DataError& e) {
+      EXPECT_STREQ(e.what(), "Invalid floating point operation");
+    }
+    Field date("g", "G", FieldKind::Date);
+    EXPECT_THROW(date.setAsFloat(value), DataError) << value;
+    EXPECT_TRUE(date.isNull());
+  }
+  EXPECT_EQ(dateOf(1e11), 1e11);  // far, but still a day
 }
 
 TEST(Dates, TimeOfDayAndNegativeDayNumbers) {
