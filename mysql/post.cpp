@@ -1,6 +1,9 @@
 // A live query: new and edited rows, and what the table's keys and defaults are.
 #include <mysql.h>
 
+#include <cmath>
+#include <limits>
+
 #include "mysql/query_impl.h"
 
 namespace korvel {
@@ -113,6 +116,17 @@ std::optional<FieldValue> columnValue(const QueryColumn& c, const Field& f) {
   return *f.value();
 }
 
+// A fetched value as a condition finds its row again. A FLOAT column holds a
+// single-precision number, which the server shows with six digits: the row
+// holds the float nearest to that text, not the double nearest to it.
+std::optional<FieldValue> fetchedValue(const QueryColumn& c,
+                                       const std::optional<FieldValue>& value) {
+  if (c.type != MYSQL_TYPE_FLOAT || !value) return value;
+  const double* number = std::get_if<double>(&*value);
+  if (!number || !(std::fabs(*number) <= std::numeric_limits<float>::max())) return value;
+  return FieldValue{static_cast<double>(static_cast<float>(*number))};
+}
+
 }  // namespace
 
 void MySqlQuery::postInsert() {
@@ -191,7 +205,7 @@ void MySqlQuery::postUpdate() {
     } else {
       use = c.columnType.kind != FieldKind::Memo && c.columnType.kind != FieldKind::Blob;
     }
-    if (use) conditions.push_back({c.name, c.form, q.current[i], c.notNull});
+    if (use) conditions.push_back({c.name, c.form, fetchedValue(c, q.current[i]), c.notNull});
   }
   database_.execute(sql::buildUpdate(q.table.empty() ? q.orgTable : q.table, assignments,
                                      conditions,

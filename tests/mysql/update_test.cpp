@@ -51,6 +51,11 @@ TEST_F(UpdateTest, KeyChoice) {
       {"no key, zero date and float", "`D` DATE NOT NULL, `F` FLOAT, `V` VARCHAR(9)",
        "('0000-00-00', 0.5, 'old')",
        "UPDATE `t` SET `V`='new' WHERE `D`='0000-00-00' AND `F`=0.5 AND `V`='old'"},
+      // The server shows 0.1 and 18.7; the columns hold the nearest floats.
+      {"no key, single-precision floats", "`F` FLOAT, `P` FLOAT(7,2), `V` VARCHAR(9)",
+       "(0.1, 18.7, 'old')",
+       "UPDATE `t` SET `V`='new' WHERE `F`=0.10000000149011612 AND `P`=18.700000762939453 "
+       "AND `V`='old'"},
   };
   for (const auto& c : cases) {
     sql().exec("DROP TABLE IF EXISTS t");
