@@ -26,7 +26,7 @@ struct Token {
 bool isNameByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
 
 std::string lowerAscii(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : text) c = asciiLower(c);
   return text;
 }
 

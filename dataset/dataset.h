@@ -263,4 +263,9 @@ class DataSet {
 // letters; the four letters I, ı, İ and i all count as one ("adı" is "ADI").
 bool sameName(const std::string& a, const std::string& b);
 
+// ASCII letter case, whatever the C library's locale (in the Turkish one
+// tolower('I') is not 'i'): keywords, keys and other fixed words.
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+inline char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 }  // namespace korvel

@@ -126,7 +126,7 @@ struct Scanner {
     size_t k = 0;
     for (; w[k] != '\0'; ++k) {
       if (pos + k >= text.size() ||
-          std::toupper(static_cast<unsigned char>(text[pos + k])) != w[k]) {
+          asciiUpper(text[pos + k]) != w[k]) {
         return false;
       }
     }

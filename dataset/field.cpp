@@ -120,7 +120,7 @@ std::optional<bool> booleanFromText(const std::string& text) {
     const std::string w = word;
     if (text.size() > w.size()) return false;
     for (size_t i = 0; i < text.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(w[i])) return false;
+      if (asciiLower(text[i]) != asciiLower(w[i])) return false;
     }
     return true;
   };

@@ -209,15 +209,19 @@ std::string floatToText(double value, char decimalSeparator) {
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     return "0";
   }
+  // to_chars, not printf: the C library's locale may put a comma in printf's digits.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.14e", value);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
+  *result.ptr = '\0';
   return generalFromScientific(buffer, decimalSeparator);
 }
 
 std::string floatToFixed(double value, int decimals, char decimalSeparator) {
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  std::string out = buffer;
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  std::string out(buffer, result.ptr);
   for (char& c : out) {
     if (c == '.') c = decimalSeparator;
   }

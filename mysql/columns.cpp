@@ -13,13 +13,12 @@ namespace {
 
 bool isBooleanLetter(const std::string& v) {
   if (v.size() != 1) return false;
-  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
+  const char c = asciiUpper(v[0]);
   return c == 'Y' || c == 'N' || c == 'T' || c == 'F';
 }
 
 bool isTrueLetter(const std::string& v) {
-  return v.size() == 1 && (std::toupper(static_cast<unsigned char>(v[0])) == 'Y' ||
-                           std::toupper(static_cast<unsigned char>(v[0])) == 'T');
+  return v.size() == 1 && (asciiUpper(v[0]) == 'Y' || asciiUpper(v[0]) == 'T');
 }
 
 // Reads digit groups separated by "-" or ":" from pos on.

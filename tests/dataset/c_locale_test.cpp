@@ -1,0 +1,37 @@
+// Numbers and names come out the same whatever the C library's locale is.
+#include <gtest/gtest.h>
+
+#include "dataset/dataset.h"
+#include "tests/support/turkish_c_locale.h"
+
+namespace korvel {
+namespace {
+
+using TurkishCLocaleTest = test::TurkishCLocale;
+
+TEST_F(TurkishCLocaleTest, FloatTextsKeepTheirSeparator) {
+  EXPECT_EQ(floatToText(2.5, '.'), "2.5");
+  EXPECT_EQ(floatToText(2.5, ','), "2,5");
+  EXPECT_EQ(floatToText(1.0 / 3, ','), "0,333333333333333");
+  EXPECT_EQ(floatToText(1e20, ','), "1E20");
+  EXPECT_EQ(floatToText(-0.00001, ','), "-1E-5");
+  EXPECT_EQ(floatToFixed(12.5, 2, ','), "12,50");
+  EXPECT_EQ(floatToFixed(-3, 2, '.'), "-3.00");
+  EXPECT_EQ(floatToSql(2.5), "2.5");
+  EXPECT_EQ(parseFloat("12,5", ','), 12.5);
+}
+
+TEST_F(TurkishCLocaleTest, FieldsReadAndWriteAsInTheCLocale) {
+  Field f("XF", "F", FieldKind::Float);
+  f.setAsFloat(1234.25);
+  EXPECT_EQ(f.text(), floatToText(1234.25, FormatSettings::current().decimalSeparator));
+  Field b("XB", "B", FieldKind::Boolean);
+  b.setText("TRUE");
+  EXPECT_EQ(b.asInteger(), 1);
+  b.setText("fals");
+  EXPECT_EQ(b.asInteger(), 0);
+  EXPECT_TRUE(sameName("HOST_IP", "Host_IP"));
+}
+
+}  // namespace
+}  // namespace korvel
