@@ -195,7 +195,7 @@ TEST_F(StockQuantityTest, TwoRunsGiveTwoHeadersAndTwoSetsOfLinesWithoutRequeryin
   // The second run only inserts: the two targets stay as the first run opened them.
   int inserts = 0;
   for (std::string s : statements) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = asciiLower(c);
     EXPECT_THAT(s, Not(HasSubstr("select")));
     if (s.starts_with("insert into")) ++inserts;
   }

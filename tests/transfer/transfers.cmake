@@ -13,3 +13,11 @@ foreach(name account_card stock_card stock_quantity instalment)
   korvel_add_test(transfer_${name}_test db ${name}_test.cpp)
   target_link_libraries(transfer_${name}_test PRIVATE korvel_transferfixture)
 endforeach()
+
+# The transfers once more as the program's users run them: in the Turkish
+# locale, where the C library writes decimal commas and folds I to ı.
+foreach(name account_card stock_card stock_quantity instalment)
+  add_test(NAME transfer_${name}_test_tr COMMAND transfer_${name}_test)
+  set_tests_properties(transfer_${name}_test_tr PROPERTIES LABELS db TIMEOUT 600 ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;LANG=tr_TR.UTF-8;LC_ALL=tr_TR.UTF-8;TZ=Europe/Istanbul")
+endforeach()
