@@ -9,15 +9,6 @@
 namespace korvel::test {
 namespace {
 
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const DataError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
 using BindTest = MySqlFixture;
 
 TEST_F(BindTest, EveryUsedDatasetOpensOverTablesOfItsLists) {

@@ -15,15 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const DataError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
 // A TCP port on 127.0.0.1 on which nothing listens.
 int closedPort() {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);

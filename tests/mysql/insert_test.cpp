@@ -11,15 +11,6 @@ namespace {
 
 using Rows = std::vector<std::vector<std::optional<std::string>>>;
 
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const DataError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
 using InsertTest = MySqlFixture;
 
 TEST_F(InsertTest, LineRowOfTheStockQuantityTransfer) {

@@ -4,6 +4,15 @@
 
 namespace korvel::test {
 
+std::string messageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
 void MySqlFixture::SetUp() {
   TestDatabase::SetUp();
   if (IsSkipped()) return;

@@ -2,6 +2,7 @@
 // the form definition's lists or by hand, and the statements DATA sends.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,9 @@
 #include "transfer/formdef.h"
 
 namespace korvel::test {
+
+// The message of the DataError that the action raises; "(no error)" when none.
+std::string messageOf(const std::function<void()>& action);
 
 class MySqlFixture : public TestDatabase {
  protected:
