@@ -9,15 +9,6 @@ using mdb::ColumnType;
 using mdb::Value;
 using Rows = std::vector<std::vector<Value>>;
 
-QApplication& application() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
-  static int argc = 1;
-  static char name[] = "korvel_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 ServerSettings settingsFor(const ServerAddress& server, const std::string& database) {
   return {database, server.user, server.password, server.host, std::to_string(server.port)};
 }

@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "tests/mdbwriter/mdbwriter.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/testdb.h"
 #include "transfer/anaform.h"
 #include "ui/ui.h"
 
 namespace korvel::test {
-
-// The QApplication of the test process, made on first use.
-QApplication& application();
 
 // One row of the settings table `server`; nullopt is written as NULL.
 struct ServerSettings {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "dataset/dataset.h"
+#include "tests/support/qt_application.h"
 #include "ui/ui.h"
 
 namespace {
@@ -17,13 +18,7 @@ namespace {
 using korvel::ui::BoxKind;
 using korvel::ui::MessageBoxes;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "ui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
+QApplication& app() { return korvel::test::application(); }
 
 struct Recorded {
   BoxKind kind;

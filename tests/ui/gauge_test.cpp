@@ -4,19 +4,14 @@
 #include <QApplication>
 #include <QImage>
 
+#include "tests/support/qt_application.h"
 #include "ui/ui.h"
 
 namespace {
 
 using korvel::ui::Gauge;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "ui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
+QApplication& app() { return korvel::test::application(); }
 
 // A shown window with the gauge in it, all pending paints done.
 struct Shown {
