@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -84,6 +86,9 @@ void decodeTime(double dateTime, int& hour, int& minute, int& second, int& msec)
 double dateOf(double dateTime);  // the day, time of day dropped
 double timeOf(double dateTime);  // the time of day, as a fraction of a day
 double today();                  // the local date at midnight, taken now
+// The clock that today() reads, as seconds since the epoch. Tests replace it
+// to let a run cross midnight; an empty function restores the system clock.
+void setClockForTests(std::function<std::time_t()> clock);
 // The day number as text in the settings' short date format (with a time of
 // day appended when it has one), as a string field shows a date.
 std::string dateTimeToText(double dateTime, const FormatSettings& settings);

@@ -125,8 +125,7 @@ struct Scanner {
     blanks();
     size_t k = 0;
     for (; w[k] != '\0'; ++k) {
-      if (pos + k >= text.size() ||
-          asciiUpper(text[pos + k]) != w[k]) {
+      if (pos + k >= text.size() || asciiUpper(text[pos + k]) != w[k]) {
         return false;
       }
     }
@@ -265,8 +264,17 @@ double timeOf(double dateTime) {
          static_cast<double>(kMsecPerDay);
 }
 
+namespace {
+std::function<std::time_t()>& clockForTests() {
+  static std::function<std::time_t()> clock;
+  return clock;
+}
+}  // namespace
+
+void setClockForTests(std::function<std::time_t()> clock) { clockForTests() = std::move(clock); }
+
 double today() {
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = clockForTests() ? clockForTests()() : std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   return encodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);

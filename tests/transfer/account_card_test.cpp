@@ -294,6 +294,15 @@ TEST_F(AccountCardTest, UniqueKeyStopsTheSecondRunAtItsFirstRow) {
   EXPECT_EQ(gaugeWrites(), gaugeStart());
 }
 
+TEST_F(AccountCardTest, RowsFilledAfterMidnightCarryTheNewDate) {
+  createFirma(sql(), firmaTextColumns());
+  TForm1& form = start(accounts(3));
+  MidnightClock clock(1);
+  press(form.dxButton1);
+  EXPECT_THAT(rows("SELECT ACILISTARIHI FROM firma ORDER BY id"),
+              ElementsAre(Cells{"2026-03-31"}, Cells{"2026-04-01"}, Cells{"2026-04-01"}));
+}
+
 TEST_F(AccountCardTest, SourceIsReadAfreshAtEveryRun) {
   createFirma(sql(), firmaTextColumns());
   TForm1& form = start(accounts(2));

@@ -84,6 +84,15 @@ TEST_F(StockQuantityTest, OnlyPositiveQuantitiesGetALineButEveryRowCountsForProg
   EXPECT_EQ(gaugeWrites(), expected);
 }
 
+TEST_F(StockQuantityTest, LinesAndHeaderFilledAfterMidnightCarryTheNewDate) {
+  TForm1& form = start({}, {stock("A", integer(1)), stock("B", integer(2))});
+  MidnightClock clock(1);
+  press(form.dxButton4);
+  EXPECT_THAT(rows("SELECT FISTAR FROM stkdet ORDER BY id"),
+              ElementsAre(Cells{"2026-03-31"}, Cells{"2026-04-01"}));
+  EXPECT_THAT(rows("SELECT FISTAR FROM stkfis"), ElementsAre(Cells{"2026-04-01"}));
+}
+
 TEST_F(StockQuantityTest, NoPositiveQuantityStillWritesTheHeader) {
   TForm1& form = start({}, {stock("A", integer(0)), stock("B", null)});
   press(form.dxButton4);

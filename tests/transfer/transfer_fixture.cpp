@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 
 #include "ui/ui.h"
 
@@ -60,6 +62,29 @@ std::vector<TransferTest::GaugeWrite> TransferTest::gaugeStart() {
 int TransferTest::count(const std::string& table) {
   return std::stoi(sql().scalar("SELECT COUNT(*) FROM `" + table + "`").value());
 }
+
+namespace {
+std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+}  // namespace
+
+MidnightClock::MidnightClock(int callsBeforeMidnight) {
+  const std::time_t before = localTime(2026, 3, 31, 23, 59, 59);
+  const std::time_t after = localTime(2026, 4, 1, 0, 0, 1);
+  auto calls = std::make_shared<int>(0);
+  setClockForTests([=] { return (*calls)++ < callsBeforeMidnight ? before : after; });
+}
+
+MidnightClock::~MidnightClock() { setClockForTests({}); }
 
 std::string todayText() {
   int year = 0, month = 0, day = 0;

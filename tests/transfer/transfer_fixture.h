@@ -61,6 +61,17 @@ class TransferTest : public FormTest {
 // Today as "yyyy-mm-dd".
 std::string todayText();
 
+// While it exists, the program's clock stands at 23:59:59 on 31 March 2026
+// (local time) for the first `callsBeforeMidnight` readings of the date, and
+// at 00:00:01 on 1 April 2026 after them.
+class MidnightClock {
+ public:
+  explicit MidnightClock(int callsBeforeMidnight);
+  ~MidnightClock();
+  MidnightClock(const MidnightClock&) = delete;
+  MidnightClock& operator=(const MidnightClock&) = delete;
+};
+
 // A text value for an .mdb row.
 inline mdb::Value text(const std::string& s) { return s; }
 inline mdb::Value integer(int64_t v) { return v; }
