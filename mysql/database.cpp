@@ -103,10 +103,25 @@ DataError MySqlDatabase::serverError() const {
   return DataError(errorText(mysql_errno(handle_), mysql_error(handle_)));
 }
 
+DataError MySqlDatabase::failure() {
+  DataError error = serverError();
+  dropIfLost();
+  return error;
+}
+
+void MySqlDatabase::dropIfLost() {
+  if (!handle_) return;
+  const unsigned int number = mysql_errno(handle_);
+  if (number != CR_SERVER_GONE_ERROR && number != CR_SERVER_LOST) return;
+  // The datasets keep their rows and states; only the dead link goes.
+  mysql_close(handle_);
+  handle_ = nullptr;
+}
+
 void MySqlDatabase::execute(const std::string& statement) {
   if (!handle_) open();
   sent(statement);
-  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) throw serverError();
+  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) throw failure();
   do {
     if (MYSQL_RES* r = mysql_store_result(handle_)) mysql_free_result(r);
   } while (mysql_next_result(handle_) == 0);
@@ -116,11 +131,11 @@ std::vector<std::vector<std::optional<std::string>>> MySqlDatabase::query(
     const std::string& statement) {
   if (!handle_) open();
   sent(statement);
-  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) throw serverError();
+  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) throw failure();
   MYSQL_RES* result = mysql_store_result(handle_);
   std::vector<std::vector<std::optional<std::string>>> rows;
   if (!result) {
-    if (mysql_field_count(handle_) != 0) throw serverError();
+    if (mysql_field_count(handle_) != 0) throw failure();
     return rows;
   }
   const unsigned int n = mysql_num_fields(result);
@@ -135,8 +150,8 @@ std::vector<std::vector<std::optional<std::string>>> MySqlDatabase::query(
   return rows;
 }
 
-std::string MySqlDatabase::escape(const std::string& text) const {
-  if (!handle_) throw DataError(errorText(CR_CONNECTION_ERROR, "Not connected"));
+std::string MySqlDatabase::escape(const std::string& text) {
+  if (!handle_) open();
   std::string out(text.size() * 2 + 1, '\0');
   const unsigned long n = mysql_real_escape_string(handle_, out.data(), text.data(), text.size());
   out.resize(n);

@@ -61,9 +61,13 @@ class MySqlDatabase {
   MYSQL* handle() const { return handle_; }
   // Escape a text for a quoted SQL literal, as the connection needs it (quotes
   // doubled under NO_BACKSLASH_ESCAPES). Needs the connection.
-  std::string escape(const std::string& text) const;
+  std::string escape(const std::string& text);
   // The error of the last failed call on the connection, in the form above.
   DataError serverError() const;
+  // The same, after which a connection that the server dropped or lost is let
+  // go, so that the next open or post connects again with the same settings.
+  DataError failure();
+  void dropIfLost();
 
   // Called with the text of every statement before it is sent (tests, tracing).
   void setStatementHook(std::function<void(const std::string&)> hook) { hook_ = std::move(hook); }

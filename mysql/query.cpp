@@ -96,10 +96,10 @@ void MySqlQuery::open() {
 
   MYSQL* m = database_.handle();
   database_.sent(q.text);
-  if (mysql_real_query(m, q.text.data(), q.text.size()) != 0) throw database_.serverError();
+  if (mysql_real_query(m, q.text.data(), q.text.size()) != 0) throw database_.failure();
   MYSQL_RES* result = mysql_use_result(m);
   if (!result) {
-    if (mysql_field_count(m) != 0) throw database_.serverError();
+    if (mysql_field_count(m) != 0) throw database_.failure();
     throw error("Query returned no result set");
   }
   const unsigned int n = mysql_num_fields(result);
@@ -136,6 +136,7 @@ void MySqlQuery::open() {
   const DataError fetchError = database_.serverError();
   mysql_free_result(result);
   if (failed) {
+    database_.dropIfLost();
     impl_ = std::make_unique<Impl>();
     impl_->cacheLimit = limit;
     throw fetchError;

@@ -1,5 +1,7 @@
 // The stock-quantity button: opening lines into stkdet for the positive
 // quantities, then one stkfis header, and no message at the end.
+#include <mysql.h>
+
 #include <QLineEdit>
 #include <cctype>
 
@@ -12,6 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 const char* const kTooFew = "Aktarılacak Stok Miktarları  Yok";
 using Cells = std::vector<std::optional<std::string>>;
@@ -91,6 +94,29 @@ TEST_F(StockQuantityTest, LinesAndHeaderFilledAfterMidnightCarryTheNewDate) {
   EXPECT_THAT(rows("SELECT FISTAR FROM stkdet ORDER BY id"),
               ElementsAre(Cells{"2026-03-31"}, Cells{"2026-04-01"}));
   EXPECT_THAT(rows("SELECT FISTAR FROM stkfis"), ElementsAre(Cells{"2026-04-01"}));
+}
+
+TEST_F(StockQuantityTest, LostConnectionEndsTheRunAndTheNextRunConnectsAgain) {
+  TForm1& form =
+      start({}, {stock("A", integer(1)), stock("B", integer(2)), stock("C", integer(3))});
+  int inserts = 0;
+  form.DATA->setStatementHook([&](const std::string& s) {
+    if (s.starts_with("INSERT") && ++inserts == 2)
+      sql().exec("KILL CONNECTION " + std::to_string(mysql_thread_id(form.DATA->handle())));
+  });
+  press(form.dxButton4);
+  form.DATA->setStatementHook(nullptr);
+  ASSERT_EQ(boxes().errors().size(), 1u);
+  EXPECT_THAT(boxes().errors()[0], StartsWith("mySQL Error Code: (20"));  // gone away or lost
+  EXPECT_THAT(codes(), ElementsAre(Cells{"A"}));
+  EXPECT_EQ(count("stkfis"), 0);
+
+  // Once the server answers again, the next run connects anew and completes.
+  boxes().clear();
+  press(form.dxButton4);
+  EXPECT_THAT(boxes().errors(), IsEmpty());
+  EXPECT_THAT(codes(), ElementsAre(Cells{"A"}, Cells{"A"}, Cells{"B"}, Cells{"C"}));
+  EXPECT_EQ(count("stkfis"), 1);
 }
 
 TEST_F(StockQuantityTest, NoPositiveQuantityStillWritesTheHeader) {
