@@ -19,16 +19,19 @@ int hexDigit(char c) {
   return -1;
 }
 
+// Both number grammars begin alike: blanks (the space only), then an optional
+// sign. Moves i past them and tells whether the sign was "-".
+bool leadingSign(const std::string& text, size_t& i) {
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return text[i++] == '-';
+  return false;
+}
+
 // The integer grammar for a signed integer of the given width (32 or 64 bits).
 std::optional<int64_t> parseSigned(const std::string& text, int bits) {
-  size_t i = 0;
   const size_t n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  size_t i = 0;
+  const bool negative = leadingSign(text, i);
   bool hex = false;
   if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
     hex = true;
@@ -89,14 +92,9 @@ int32_t strToInt(const std::string& text) {
 }
 
 std::optional<double> parseFloat(const std::string& text, char decimalSeparator) {
-  size_t i = 0;
   const size_t n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  size_t i = 0;
+  const bool negative = leadingSign(text, i);
   std::string digits;      // significant digits, leading zeros dropped
   int64_t pointShift = 0;  // digits read after the separator
   bool seenSeparator = false;
