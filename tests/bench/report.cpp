@@ -1,0 +1,68 @@
+#include "tests/bench/report.h"
+
+#include <cstdio>
+
+namespace korvel::bench {
+
+namespace {
+
+double at(const Figures& f, const std::string& key) {
+  const auto it = f.find(key);
+  return it == f.end() ? 0 : it->second;
+}
+
+// One line of the table: the stretch `prefix` of the program and of the raw loop.
+void printLine(const std::string& label, long rows, const Result& r, const std::string& prefix) {
+  const Figures& p = r.program;
+  const Figures& q = r.raw;
+  const double wall = at(p, prefix + "wall"), cpu = at(p, prefix + "cpu");
+  const double rawWall = at(q, prefix + "wall"), rawCpu = at(q, prefix + "cpu");
+  // Peaks above the level before the click, which is the same for every stretch.
+  const double above = (at(p, prefix + "hwm") - at(p, "rss_before")) / 1024;
+  const double peak = at(p, prefix + "hwm") / 1024;
+  const double rawAbove = (at(q, prefix + "hwm") - at(q, "rss_before")) / 1024;
+  std::printf("%-30s %8ld %8.2f %9.0f %9.1f %8.1f %8.1f | %8.2f %9.1f %7.1f | %6.2f %6.2f\n",
+              label.c_str(), rows, wall, wall > 0 ? rows / wall : 0, cpu * 1e6 / rows, above, peak,
+              rawWall, rawCpu * 1e6 / rows, rawAbove, rawWall > 0 ? wall / rawWall : 0,
+              rawCpu > 0 ? cpu / rawCpu : 0);
+}
+
+}  // namespace
+
+void printHeader(const Header& h) {
+  std::printf("KorvelSoft Veri Aktarım benchmark (release build)\n");
+  std::printf("machine: %ld CPUs (nproc), %s\n", h.cpus, h.cpuModel.c_str());
+  std::printf("server:  MariaDB %s (throwaway, innodb_flush_log_at_trx_commit=2)\n",
+              h.server.c_str());
+  std::printf(
+      "rows:    N = %ld source rows per transfer; the prefilled case: %ld stok rows "
+      "before the click and %ld cards\n\n",
+      h.rows, h.stokRows, h.prefillCards);
+}
+
+void printTable(const std::vector<Result>& results) {
+  std::printf("%-30s %8s %8s %9s %9s %8s %8s | %8s %9s %7s | %6s %6s\n", "", "", "program", "",
+              "CPU", "peak+", "peak", "raw", "raw CPU", "peak+", "wall", "CPU");
+  std::printf("%-30s %8s %8s %9s %9s %8s %8s | %8s %9s %7s | %6s %6s\n", "transfer", "rows",
+              "wall s", "rows/s", "us/row", "MB", "MB", "wall s", "us/row", "MB", "x raw", "x raw");
+  std::printf("%s\n", std::string(138, '-').c_str());
+  for (const Result& r : results) {
+    printLine(r.name, r.rows, r, "");
+    if (r.split) {
+      printLine("  row loop (per card)", r.rows, r, "loop_");
+      printLine("  ALAN = SIRA pass (per row)", r.passRows, r, "pass_");
+    }
+    for (const std::string& note : r.notes) std::printf("  !! %s\n", note.c_str());
+  }
+  std::printf(
+      "\nprogram: one click of the transfer's button in a process of its own, every statement\n"
+      "  captured through the statement hook; raw: the same statements sent with\n"
+      "  mysql_real_query into a fresh copy of the target (results read with\n"
+      "  mysql_use_result and dropped), in a process of its own. CPU: user + system of the\n"
+      "  process. peak+: the highest resident size during the stretch minus the size just\n"
+      "  before the click; peak: that highest resident size. x raw: program / raw.\n"
+      "  The pass's peak is measured from its first statement on, against the same\n"
+      "  pre-click level.\n");
+}
+
+}  // namespace korvel::bench
