@@ -78,6 +78,19 @@ std::string firstLine(const std::string& path, const std::string& key) {
   return found;
 }
 
+// The 1, 5 and 15 minute load averages.
+std::string loadAverage() {
+  double one = 0, five = 0, fifteen = 0;
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return "?";
+  const int n = std::fscanf(f, "%lf %lf %lf", &one, &five, &fifteen);
+  std::fclose(f);
+  if (n != 3) return "?";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+  return text;
+}
+
 int runAll(const Options& options) {
   const auto address = test::ServerAddress::fromEnvironment();
   if (!address) {
@@ -91,6 +104,8 @@ int runAll(const Options& options) {
   header.cpus = long(sysconf(_SC_NPROCESSORS_ONLN));
   header.cpuModel = firstLine("/proc/cpuinfo", "model name");
   header.server = admin.scalar("SELECT VERSION()").value_or("?");
+  header.flush = admin.scalar("SELECT @@innodb_flush_log_at_trx_commit").value_or("?");
+  header.load = loadAverage();
   header.rows = options.rows;
   header.stokRows = options.stokRows;
   header.prefillCards = options.prefillCards;

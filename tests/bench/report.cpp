@@ -32,8 +32,11 @@ void printLine(const std::string& label, long rows, const Result& r, const std::
 void printHeader(const Header& h) {
   std::printf("KorvelSoft Veri Aktarım benchmark (release build)\n");
   std::printf("machine: %ld CPUs (nproc), %s\n", h.cpus, h.cpuModel.c_str());
-  std::printf("server:  MariaDB %s (throwaway, innodb_flush_log_at_trx_commit=2)\n",
-              h.server.c_str());
+  std::printf(
+      "load:    %s (load average at the start; other work on the machine shows in wall times)\n",
+      h.load.c_str());
+  std::printf("server:  MariaDB %s (throwaway, innodb_flush_log_at_trx_commit=%s)\n",
+              h.server.c_str(), h.flush.c_str());
   std::printf(
       "rows:    N = %ld source rows per transfer; the prefilled case: %ld stok rows "
       "before the click and %ld cards\n\n",

@@ -10,7 +10,7 @@ namespace korvel::bench {
 
 struct Header {
   long cpus = 0;
-  std::string cpuModel, server;
+  std::string cpuModel, server, flush, load;
   long rows = 0, stokRows = 0, prefillCards = 0;
 };
 
