@@ -58,7 +58,9 @@ void printTable(const std::vector<Result>& results) {
     for (const std::string& note : r.notes) std::printf("  !! %s\n", note.c_str());
   }
   std::printf(
-      "\nprogram: one click of the transfer's button in a process of its own, every statement\n"
+      "\nrows: the source rows (CPU and rows/s per source row), for the pass the stok rows it\n"
+      "  visits; the first line of a stock-card case covers the whole click.\n"
+      "program: one click of the transfer's button in a process of its own, every statement\n"
       "  captured through the statement hook; raw: the same statements sent with\n"
       "  mysql_real_query into a fresh copy of the target (results read with\n"
       "  mysql_use_result and dropped), in a process of its own. CPU: user + system of the\n"
