@@ -115,7 +115,7 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // The transfer frame (frame.cpp) and the members' row work (members.cpp).
+  // The transfer frame (frame.cpp) and the members' row work (transfers.cpp).
   void runTransfer(const korvel::TransferMember& member);
   std::string companyCode() const;
 
