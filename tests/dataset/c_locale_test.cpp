@@ -1,7 +1,10 @@
 // Numbers and names come out the same whatever the C library's locale is.
 #include <gtest/gtest.h>
 
-#include "dataset/dataset.h"
+#include "dataset/codepage.h"
+#include "dataset/field.h"
+#include "dataset/format.h"
+#include "dataset/numbers.h"
 #include "tests/support/turkish_c_locale.h"
 
 namespace korvel {
