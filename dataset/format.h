@@ -1,4 +1,4 @@
-// Format settings: the decimal separator and date format of the user's locale.
+// The format settings of the user's locale.
 #pragma once
 
 #include <string>
