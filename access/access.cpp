@@ -4,6 +4,7 @@
 
 #include "access/mdbtable.h"
 #include "access/selectsql.h"
+#include "dataset/codepage.h"
 
 namespace korvel {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "access/access.h"
+#include "dataset/ascii.h"
 
 namespace korvel {
 
@@ -19,14 +20,6 @@ std::string trimmed(const std::string& text) {
   while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
   while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
   return text.substr(begin, end - begin);
-}
-
-bool sameAsciiText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 // "key=value;key=value": keys trimmed, values trimmed or quoted with " or '
@@ -93,13 +86,13 @@ std::string dataSourceOf(const std::string& connectionString) {
   std::optional<std::string> provider;
   std::optional<std::string> dataSource;
   for (const auto& [key, value] : splitProperties(connectionString)) {
-    if (sameAsciiText(key, "Provider")) provider = value;
-    if (sameAsciiText(key, "Data Source")) dataSource = value;
+    if (sameAscii(key, "Provider")) provider = value;
+    if (sameAscii(key, "Data Source")) dataSource = value;
   }
   if (!provider || provider->empty())
     throw DataError(std::string("The connection string names no provider; the Access files need ") +
                     kJetProvider);
-  if (!sameAsciiText(*provider, kJetProvider))
+  if (!sameAscii(*provider, kJetProvider))
     throw DataError("Provider '" + *provider + "' is not supported; the Access files need " +
                     kJetProvider);
   if (!dataSource || dataSource->empty())

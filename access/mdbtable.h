@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dataset/dataset.h"
+#include "dataset/codepage.h"
+#include "dataset/field.h"
 
 namespace korvel::access {
 

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <map>
 
+#include "dataset/ascii.h"
+#include "dataset/codepage.h"
+
 namespace korvel::access {
 
 namespace {
@@ -22,13 +25,6 @@ struct Token {
   std::string text;  // words as written, names unbracketed, texts unquoted
   double number = 0;
 };
-
-bool isNameByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text) c = asciiLower(c);
-  return text;
-}
 
 class Parser {
  public:
@@ -136,14 +132,14 @@ class Parser {
   static bool isKeyword(const std::string& word) {
     static const char* const keywords[] = {"select", "from", "where", "and", "or",
                                            "not",    "is",   "null",  "as"};
-    const std::string lower = lowerAscii(word);
+    const std::string lower = asciiLowered(word);
     for (const char* keyword : keywords)
       if (lower == keyword) return true;
     return false;
   }
 
   bool isWord(const char* keyword) const {
-    return tokens_[at_].kind == Token::Kind::Word && lowerAscii(tokens_[at_].text) == keyword;
+    return tokens_[at_].kind == Token::Kind::Word && asciiLowered(tokens_[at_].text) == keyword;
   }
   bool isSymbol(const char* symbol) const {
     return tokens_[at_].kind == Token::Kind::Symbol && tokens_[at_].text == symbol;
@@ -309,8 +305,8 @@ class RowFilter {
       const auto* literal = std::get_if<std::string>(&condition.literal);
       if (!literal) throw DataError(kMismatch);
       if (!sameName(*text, *literal)) {
-        const std::string a = lowerAscii(*text);
-        const std::string b = lowerAscii(*literal);
+        const std::string a = asciiLowered(*text);
+        const std::string b = asciiLowered(*literal);
         order = a < b ? -1 : (a > b ? 1 : (*text < *literal ? -1 : 1));
       }
     } else {

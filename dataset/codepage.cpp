@@ -1,14 +1,22 @@
 // UTF-8 texts and the Windows Turkish code page (1254): which characters the
 // code page holds, character counts and cuts, and names compared without
 // regard to letter case.
+#include "dataset/codepage.h"
+
 #include <array>
 #include <vector>
 
-#include "dataset/dataset.h"
-#include "dataset/internal.h"
-
 namespace korvel {
-namespace detail {
+namespace {
+
+// One step of UTF-8 decoding: the code point at text[pos] and the number of
+// bytes it takes. A byte that does not start a well-formed sequence gives
+// valid == false and a length of 1.
+struct Utf8Step {
+  char32_t codePoint;
+  size_t length;
+  bool valid;
+};
 
 Utf8Step decodeUtf8(const std::string& text, size_t pos) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -55,10 +63,6 @@ void appendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace detail
-
-namespace {
 
 // Code page 1254, bytes 0x80 to 0xFF; 0 where the byte is undefined.
 constexpr std::array<char16_t, 128> kHighHalf = {
@@ -111,7 +115,7 @@ char32_t foldLetter(char32_t cp) {
 std::vector<char32_t> foldedName(const std::string& text) {
   std::vector<char32_t> out;
   for (size_t pos = 0; pos < text.size();) {
-    const auto step = detail::decodeUtf8(text, pos);
+    const auto step = decodeUtf8(text, pos);
     out.push_back(step.valid ? foldLetter(step.codePoint)
                              : 0x110000 + static_cast<unsigned char>(text[pos]));
     pos += step.length;
@@ -125,7 +129,7 @@ std::string toCodePage(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t pos = 0; pos < utf8.size();) {
-    const auto step = detail::decodeUtf8(utf8, pos);
+    const auto step = decodeUtf8(utf8, pos);
     if (step.valid && cp1254Byte(step.codePoint) != 0) {
       out.append(utf8, pos, step.length);
     } else if (step.valid && step.codePoint == 0) {
@@ -142,7 +146,7 @@ std::string utf8ToCp1254(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t pos = 0; pos < utf8.size();) {
-    const auto step = detail::decodeUtf8(utf8, pos);
+    const auto step = decodeUtf8(utf8, pos);
     const unsigned char b = step.valid ? cp1254Byte(step.codePoint) : 0;
     out += (b != 0 || (step.valid && step.codePoint == 0)) ? static_cast<char>(b) : '?';
     pos += step.length;
@@ -162,7 +166,7 @@ std::string cp1254ToUtf8(const std::string& bytes) {
       if (cp == 0) {
         out += '?';
       } else {
-        detail::appendUtf8(out, cp);
+        appendUtf8(out, cp);
       }
     }
   }
@@ -171,14 +175,14 @@ std::string cp1254ToUtf8(const std::string& bytes) {
 
 size_t utf8Length(const std::string& utf8) {
   size_t count = 0;
-  for (size_t pos = 0; pos < utf8.size(); ++count) pos += detail::decodeUtf8(utf8, pos).length;
+  for (size_t pos = 0; pos < utf8.size(); ++count) pos += decodeUtf8(utf8, pos).length;
   return count;
 }
 
 std::string utf8Left(const std::string& utf8, size_t characters) {
   size_t pos = 0;
   for (size_t count = 0; count < characters && pos < utf8.size(); ++count) {
-    pos += detail::decodeUtf8(utf8, pos).length;
+    pos += decodeUtf8(utf8, pos).length;
   }
   return utf8.substr(0, pos);
 }

@@ -1,6 +1,8 @@
 // The dataset base: persistent fields and their look-up by column name.
 #include "dataset/dataset.h"
 
+#include "dataset/codepage.h"
+
 namespace korvel {
 
 DataSet::DataSet(std::string name) : name_(std::move(name)) {}

@@ -1,12 +1,13 @@
 // Dates and times as day numbers (days since 30 December 1899, the time of
 // day as a fraction), on the proleptic Gregorian calendar.
-#include <cctype>
+#include "dataset/dates.h"
+
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 
-#include "dataset/dataset.h"
+#include "dataset/ascii.h"
 #include "dataset/internal.h"
+#include "dataset/numbers.h"
 
 namespace korvel {
 namespace {
@@ -49,12 +50,6 @@ bool validDate(int year, int month, int day) {
          day <= daysInMonth(year, month);
 }
 
-std::string padded(int value, int width) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-  return buffer;
-}
-
 bool isDateSeparatorChar(char c) { return c == '/' || c == '.' || c == '-'; }
 
 std::string formatDate(int64_t dayNumber, const FormatSettings& settings) {
@@ -67,11 +62,11 @@ std::string formatDate(int64_t dayNumber, const FormatSettings& settings) {
     size_t run = 1;
     while (i + run < format.size() && format[i + run] == c) ++run;
     if (c == 'd') {
-      out += run == 1 ? std::to_string(day) : padded(day, 2);
+      out += run == 1 ? std::to_string(day) : zeroPadded(day, 2);
     } else if (c == 'M' || c == 'm') {
-      out += run == 1 ? std::to_string(month) : padded(month, 2);
+      out += run == 1 ? std::to_string(month) : zeroPadded(month, 2);
     } else if (c == 'y') {
-      out += run <= 2 ? padded(year % 100, 2) : padded(year, 4);
+      out += run <= 2 ? zeroPadded(year % 100, 2) : zeroPadded(year, 4);
     } else if (isDateSeparatorChar(c)) {
       out.append(run, settings.dateSeparator);
     } else {
@@ -121,21 +116,24 @@ struct Scanner {
     }
     return false;
   }
-  bool word(const char* w) {
+  bool word(std::string_view w) {
     blanks();
-    size_t k = 0;
-    for (; w[k] != '\0'; ++k) {
-      if (pos + k >= text.size() || asciiUpper(text[pos + k]) != w[k]) {
-        return false;
-      }
-    }
-    pos += k;
+    if (!startsWithAscii(std::string_view(text).substr(pos), w)) return false;
+    pos += w.size();
     return true;
   }
 };
 
+std::function<std::time_t()>& clockForTests() {
+  static std::function<std::time_t()> clock;
+  return clock;
+}
+
+// Now, by the clock that tests may replace.
+std::time_t clockNow() { return clockForTests() ? clockForTests()() : std::time(nullptr); }
+
 int currentYear() {
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = clockNow();
   std::tm local{};
   localtime_r(&now, &local);
   return local.tm_year + 1900;
@@ -264,17 +262,10 @@ double timeOf(double dateTime) {
          static_cast<double>(kMsecPerDay);
 }
 
-namespace {
-std::function<std::time_t()>& clockForTests() {
-  static std::function<std::time_t()> clock;
-  return clock;
-}
-}  // namespace
-
 void setClockForTests(std::function<std::time_t()> clock) { clockForTests() = std::move(clock); }
 
 double today() {
-  const std::time_t now = clockForTests() ? clockForTests()() : std::time(nullptr);
+  const std::time_t now = clockNow();
   std::tm local{};
   localtime_r(&now, &local);
   return encodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
@@ -299,11 +290,11 @@ std::string timeToText(double dateTime, const FormatSettings& settings) {
     if (c == 'H' || c == 'h') {
       int h = hour;
       if (c == 'h' && twelveHours) h = hour % 12 == 0 ? 12 : hour % 12;
-      out += run == 1 ? std::to_string(h) : padded(h, 2);
+      out += run == 1 ? std::to_string(h) : zeroPadded(h, 2);
     } else if (c == 'm') {
-      out += run == 1 ? std::to_string(minute) : padded(minute, 2);
+      out += run == 1 ? std::to_string(minute) : zeroPadded(minute, 2);
     } else if (c == 's') {
-      out += run == 1 ? std::to_string(second) : padded(second, 2);
+      out += run == 1 ? std::to_string(second) : zeroPadded(second, 2);
     } else if (c == 't') {
       out += hour < 12 ? "AM" : "PM";
     } else if (c == ':') {

@@ -1,10 +1,16 @@
 // Fields: kind names and the rules by which a field takes and gives a text,
 // a number or a date.
+#include "dataset/field.h"
+
 #include <cmath>
 #include <limits>
 
-#include "dataset/dataset.h"
+#include "dataset/ascii.h"
+#include "dataset/codepage.h"
+#include "dataset/dates.h"
+#include "dataset/format.h"
 #include "dataset/internal.h"
+#include "dataset/numbers.h"
 
 namespace korvel {
 
@@ -116,14 +122,7 @@ void integerRange(FieldKind kind, int64_t& low, int64_t& high) {
 // "True"/"False" text for a boolean field: the empty text, a beginning of
 // "False" or of "True" in any letter case, else nothing.
 std::optional<bool> booleanFromText(const std::string& text) {
-  const auto startsWord = [&](const char* word) {
-    const std::string w = word;
-    if (text.size() > w.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (asciiLower(text[i]) != asciiLower(w[i])) return false;
-    }
-    return true;
-  };
+  const auto startsWord = [&](const char* word) { return startsWithAscii(word, text); };
   if (startsWord("False")) return false;
   if (startsWord("True")) return true;
   return std::nullopt;

@@ -1,8 +1,8 @@
 // Format settings of the user's locale.
+#include "dataset/format.h"
+
 #include <cctype>
 #include <cstdlib>
-
-#include "dataset/dataset.h"
 
 namespace korvel {
 

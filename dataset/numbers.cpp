@@ -1,13 +1,12 @@
-// Number conversions: integer and float texts in the class library's grammar,
-// the general float text and the float text written into SQL statements.
+// Number conversions: the integer and float text grammars, the general float
+// text, the float text written into SQL statements and fixed notation.
+#include "dataset/numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <system_error>
-
-#include "dataset/dataset.h"
-#include "dataset/internal.h"
 
 namespace korvel {
 namespace {
@@ -148,8 +147,12 @@ std::optional<double> parseFloat(const std::string& text, char decimalSeparator)
   return negative ? -value : value;
 }
 
-namespace detail {
+namespace {
 
+// The layout of the general float format: digits (no leading or trailing
+// zeros, at least one) times ten to the power (point - number of digits),
+// written plain where -3 <= point <= 15 and in exponent form ("1E20",
+// "1,5E-5") otherwise.
 std::string layoutGeneral(bool negative, const std::string& digits, int point, char separator) {
   std::string out = negative ? "-" : "";
   const int count = static_cast<int>(digits.size());
@@ -177,10 +180,6 @@ std::string layoutGeneral(bool negative, const std::string& digits, int point, c
   return out;
 }
 
-}  // namespace detail
-
-namespace {
-
 // Splits a text "[-]d.ddd[e|E][+|-]xx" into sign, digits without trailing
 // zeros and the position of the decimal point.
 std::string generalFromScientific(const char* text, char separator) {
@@ -196,7 +195,7 @@ std::string generalFromScientific(const char* text, char separator) {
   int exponent = 0;
   if (*text) exponent = std::atoi(text + 1);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  return detail::layoutGeneral(negative, digits, exponent + 1, separator);
+  return layoutGeneral(negative, digits, exponent + 1, separator);
 }
 
 }  // namespace
@@ -234,6 +233,12 @@ std::string floatToSql(double value) {
       std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific);
   *result.ptr = '\0';
   return generalFromScientific(buffer, '.');
+}
+
+std::string zeroPadded(int value, int width) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+  return buffer;
 }
 
 }  // namespace korvel

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dataset/ascii.h"
+#include "dataset/codepage.h"
+#include "dataset/dates.h"
+#include "dataset/numbers.h"
+
 namespace korvel::sql {
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "dataset/codepage.h"
 #include "mysql/query_impl.h"
 
 namespace korvel {

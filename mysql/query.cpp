@@ -1,6 +1,7 @@
 // A live query: open, field binding and navigation.
 #include <mysql.h>
 
+#include "dataset/codepage.h"
 #include "mysql/query_impl.h"
 
 namespace korvel {

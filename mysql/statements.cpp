@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dataset/codepage.h"
+#include "dataset/dates.h"
+#include "dataset/numbers.h"
+
 namespace korvel::sql {
 
 namespace {

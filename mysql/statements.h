@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "dataset/dataset.h"
+#include "dataset/field.h"
 
 namespace korvel::sql {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "dataset/dataset.h"
+#include "dataset/format.h"
 #include "transfer/anaform.h"
 #include "ui/ui.h"
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "dataset/numbers.h"
 #include "transfer/formdef.h"
 
 TForm1* Form1 = nullptr;

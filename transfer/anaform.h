@@ -23,6 +23,7 @@ struct TransferMember;
 }
 
 // The persistent fields that handlers use, by component name.
+// clang-format off
 #define KORVEL_USED_FIELDS(X)                                                                     \
   X(Serverdatabasename) X(Serverusername) X(Serverpassword) X(ServerHost_IP) X(Serverserverport) \
   X(carilerKODU) X(carilerUNVANI) X(carilerADRES) X(carilerILCE) X(carilerSEHIR)                  \
@@ -53,6 +54,7 @@ struct TransferMember;
   X(KREDISIRKOD) X(KREDIFISTUR) X(KREDIFISNO) X(KREDIMAKBUZNO) X(KREDISIRA) X(KREDIFISTAR)        \
   X(KREDIFIRKOD) X(KREDIFATNO) X(KREDIFATSNO) X(KREDIVADETAR) X(KREDIDURUM) X(KREDISENETTUTARI)   \
   X(KREDIFIRMAADI) X(KREDIODENEN) X(KREDIKALAN) X(KREDIDOVIZTURU)
+// clang-format on
 
 class TForm1 : public QWidget {
  public:
@@ -115,7 +117,7 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // The transfer frame (frame.cpp) and the members' row work (members.cpp).
+  // The transfer frame (frame.cpp) and the members' row work (transfers.cpp).
   void runTransfer(const korvel::TransferMember& member);
   std::string companyCode() const;
 

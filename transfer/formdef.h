@@ -18,10 +18,10 @@ struct FieldDef {
 };
 
 struct DataSetDef {
-  std::string name;                // "MYSTOK"
-  std::string table;               // "stok" (Access: the table name of a TableName dataset)
-  std::vector<std::string> sql;    // stored lines; empty for a table dataset
-  std::vector<std::string> params; // "XSIRKOD", "XBARKOD"
+  std::string name;                 // "MYSTOK"
+  std::string table;                // "stok" (Access: the table name of a TableName dataset)
+  std::vector<std::string> sql;     // stored lines; empty for a table dataset
+  std::vector<std::string> params;  // "XSIRKOD", "XBARKOD"
   bool requestLive;
   std::vector<FieldDef> fields;
 };

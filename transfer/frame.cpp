@@ -1,8 +1,10 @@
 // The transfer buttons and the frame that every transfer runs in.
+#include "transfer/frame.h"
+
 #include <QLineEdit>
 
+#include "dataset/codepage.h"
 #include "transfer/anaform.h"
-#include "transfer/frame.h"
 #include "transfer/progress.h"
 
 using korvel::ui::MessageBoxes;

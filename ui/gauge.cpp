@@ -1,4 +1,4 @@
-// The gauge G3: a horizontal bar that draws itself, in place of TGauge.
+// The gauge G3: a horizontal bar that draws itself.
 #include <QPaintEvent>
 #include <QPainter>
 

@@ -11,9 +11,9 @@ namespace korvel::ui {
 // The application title, caption of the taskbar entry and of every box.
 inline constexpr const char* kApplicationTitle = "KorvelSoft Veri Aktarım";
 
-// A horizontal bar gauge drawn by itself (in place of the class library's
-// TGauge): minimum 0, maximum 100, a one-pixel black frame, white background,
-// bar colour, and the "%d%%" text inverted over the bar.
+// A horizontal bar gauge that draws itself: minimum 0, maximum 100, a
+// one-pixel black frame, white background, bar colour, and the "%d%%" text
+// inverted over the bar.
 class Gauge : public QWidget {
  public:
   explicit Gauge(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "dataset/codepage.h"
 #include "sources.h"
 
 namespace korvel::testing {

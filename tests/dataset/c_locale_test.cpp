@@ -1,7 +1,12 @@
-// Numbers and names come out the same whatever the C library's locale is.
+// Numbers, names and fixed words come out the same whatever the C library's
+// locale is.
 #include <gtest/gtest.h>
 
-#include "dataset/dataset.h"
+#include "dataset/ascii.h"
+#include "dataset/codepage.h"
+#include "dataset/field.h"
+#include "dataset/format.h"
+#include "dataset/numbers.h"
 #include "tests/support/turkish_c_locale.h"
 
 namespace korvel {
@@ -31,6 +36,32 @@ TEST_F(TurkishCLocaleTest, FieldsReadAndWriteAsInTheCLocale) {
   b.setText("fals");
   EXPECT_EQ(b.asInteger(), 0);
   EXPECT_TRUE(sameName("HOST_IP", "Host_IP"));
+}
+
+// The fixed words of keys, keywords and AM/PM: in the Turkish C locale
+// toupper('i') is not 'I', so these compare ASCII letters themselves.
+TEST_F(TurkishCLocaleTest, FixedWordsCompareAsciiLettersOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Provider", "PROVIDER", true},
+      {"data source", "Data Source", true},
+      {"select", "SELECT", true},
+      {"where", "wher", false},
+      {"ı", "I", false},
+      {"İ", "i", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sameAscii(c.a, c.b), c.same) << c.a << " / " << c.b;
+  EXPECT_EQ(asciiLowered("SELECT Kodu FROM İL"), "select kodu from İl");
+  EXPECT_TRUE(startsWithAscii("pm 12", "PM"));
+  EXPECT_TRUE(startsWithAscii("False", "fAL"));
+  EXPECT_FALSE(startsWithAscii("P", "PM"));
+  for (const char c : std::string("azAZ09_\xC4")) EXPECT_TRUE(isNameByte(c)) << c;
+  for (const char c : std::string(" .,;'[]()*=")) EXPECT_FALSE(isNameByte(c)) << c;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // UTF-8 texts in the Windows Turkish code page, character counts and cuts, names.
+#include "dataset/codepage.h"
+
 #include <gtest/gtest.h>
 
-#include "dataset/dataset.h"
+#include "dataset/field.h"
+#include "dataset/format.h"
 
 namespace korvel {
 namespace {

@@ -1,10 +1,13 @@
 // Day numbers: encoding, decoding, texts in the short date format and parsing.
+#include "dataset/dates.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ctime>
 
-#include "dataset/dataset.h"
+#include "dataset/field.h"
+#include "dataset/format.h"
 
 namespace korvel {
 namespace {
@@ -155,6 +158,28 @@ TEST(Dates, ParseByTheShortDateFormat) {
   iso.shortDateFormat = "yyyy-MM-dd";
   iso.dateSeparator = '-';
   EXPECT_EQ(parseDateTime("2024-03-05", iso), day);
+}
+
+// The year that a date without one takes, and the fifty years either side of
+// it that two-digit years fall into, come from the same clock as today().
+TEST(Dates, TheCurrentYearComesFromTheClock) {
+  std::tm noon{};
+  noon.tm_year = 2031 - 1900;
+  noon.tm_mon = 5;
+  noon.tm_mday = 15;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const std::time_t at = std::mktime(&noon);
+  struct ClockGuard {
+    ~ClockGuard() { setClockForTests({}); }
+  } guard;
+  setClockForTests([at] { return at; });
+
+  const auto tr = FormatSettings::turkish();
+  EXPECT_EQ(today(), encodeDate(2031, 6, 15));
+  EXPECT_EQ(parseDateTime("5.3", tr), encodeDate(2031, 3, 5));
+  EXPECT_EQ(parseDateTime("05.03.81", tr), encodeDate(1981, 3, 5));
+  EXPECT_EQ(parseDateTime("05.03.80", tr), encodeDate(2080, 3, 5));
 }
 
 TEST(Dates, TextRoundTrip) {

@@ -1,11 +1,14 @@
 // The field rules: setting a field through Text, AsString, AsInteger, AsFloat
 // and AsDateTime, and reading it back, kind by kind.
+#include "dataset/field.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "dataset/dataset.h"
+#include "dataset/dates.h"
+#include "dataset/format.h"
 #include "settings_guard.h"
 
 namespace korvel {

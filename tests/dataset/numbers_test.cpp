@@ -1,11 +1,11 @@
 // Integer and float texts: the grammars, the general float text and the SQL text.
+#include "dataset/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
-
-#include "dataset/dataset.h"
 
 namespace korvel {
 namespace {

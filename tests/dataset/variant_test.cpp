@@ -1,7 +1,9 @@
 // Typed values written through AsVariant, converted to the field's kind.
 #include <gtest/gtest.h>
 
-#include "dataset/dataset.h"
+#include "dataset/dates.h"
+#include "dataset/field.h"
+#include "dataset/format.h"
 #include "settings_guard.h"
 
 namespace korvel {

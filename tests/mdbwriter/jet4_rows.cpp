@@ -21,6 +21,9 @@ constexpr size_t kMemoInlineLimit = 64;         // bytes kept in the row itself
 constexpr size_t kMemoCompressLimit = 1024;     // longer memo text is stored plain
 constexpr size_t kMemoChunk = kMaxRowSize - 4;  // a chained record starts with its successor
 
+// A decimal column holds up to 28 digits, more than 64 bits can hold.
+__extension__ typedef unsigned __int128 Units;
+
 const char* kindName(const Value& value) {
   switch (value.index()) {
     case 0:
@@ -38,8 +41,8 @@ const char* kindName(const Value& value) {
 
 // The exact digits of a decimal value, scaled to the column: "-12.5" with
 // scale 2 gives -1250.
-unsigned __int128 decimalDigits(const Column& column, const Value& value, bool& negative,
-                                const std::string& where) {
+Units decimalDigits(const Column& column, const Value& value, bool& negative,
+                    const std::string& where) {
   std::string text;
   if (const std::string* s = std::get_if<std::string>(&value)) {
     text = *s;
@@ -56,7 +59,7 @@ unsigned __int128 decimalDigits(const Column& column, const Value& value, bool& 
   size_t i = 0;
   negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  unsigned __int128 units = 0;
+  Units units = 0;
   int digits = 0, decimals = 0;
   bool point = false, any = false;
   for (; i < text.size(); ++i) {
@@ -84,7 +87,7 @@ unsigned __int128 decimalDigits(const Column& column, const Value& value, bool& 
 
 void putDecimal(const Column& column, const Value& value, const std::string& where, uint8_t* at) {
   bool negative = false;
-  const unsigned __int128 units = decimalDigits(column, value, negative, where);
+  const Units units = decimalDigits(column, value, negative, where);
   // A sign byte, then the magnitude as four 32-bit words, the most significant first.
   at[0] = negative ? 0x80 : 0x00;
   for (int word = 0; word < 4; ++word) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include "dataset/dates.h"
+
 namespace korvel::sql {
 namespace {
 

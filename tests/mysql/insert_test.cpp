@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "dataset/dates.h"
 #include "tests/mysql/mysqlfixture.h"
 
 namespace korvel::test {

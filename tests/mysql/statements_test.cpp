@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "dataset/dates.h"
+
 namespace korvel::sql {
 namespace {
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dataset/format.h"
 #include "tests/transfer/formfixture.h"
 
 namespace {
@@ -524,8 +525,7 @@ TEST_F(Startup, DemoDataTransfersCleanly) {
   EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stkfis"), "1");
   EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stok WHERE ALAN <> SIRA OR ALAN IS NULL"), "0");
   // Prices written with the decimal comma arrive as numbers.
-  EXPECT_EQ(sql().scalar("SELECT SFIYAT1 FROM stok WHERE ADI='Çay 1 kg'"),
-            "120.75");
+  EXPECT_EQ(sql().scalar("SELECT SFIYAT1 FROM stok WHERE ADI='Çay 1 kg'"), "120.75");
 }
 
 }  // namespace

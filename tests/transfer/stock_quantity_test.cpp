@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <cctype>
 
+#include "dataset/ascii.h"
 #include "tests/transfer/transfer_fixture.h"
 
 namespace korvel::test {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 
+#include "dataset/dates.h"
 #include "ui/ui.h"
 
 namespace korvel::test {

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "dataset/dataset.h"
+#include "dataset/error.h"
 #include "tests/support/qt_application.h"
 #include "ui/ui.h"
 

@@ -1,4 +1,5 @@
 // The four transfers: each one's settings in the frame and its row work.
+#include "dataset/dates.h"
 #include "transfer/frame.h"
 #include "transfer/progress.h"
 
