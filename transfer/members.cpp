@@ -53,7 +53,13 @@ RowOutcome stockCardRow(const TransferRun& run) {
   TForm1& f = run.form;
 
   f.BARKOD->close();
-  f.BARKOD->setParamText("XSIRKOD", run.companyCode());
+  // The code as the new row's SIRKOD keeps it, so that a code longer than the
+  // field finds the rows written under it.
+  std::string code = run.companyCode();
+  const int size = f.MYSTOKSIRKOD->size();
+  if (size > 0 && utf8Length(code) > static_cast<size_t>(size))
+    code = utf8Left(code, static_cast<size_t>(size));
+  f.BARKOD->setParamText("XSIRKOD", code);
   f.BARKOD->setParamText("XBARKOD", trimControls(f.stoklarBARKODU->text()));
   f.BARKOD->open();
   if (f.BARKOD->recordCount() > 0) {
