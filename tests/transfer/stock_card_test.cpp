@@ -2,6 +2,7 @@
 // copies SIRA into ALAN.
 #include <QLineEdit>
 
+#include "tests/support/c_locale.h"
 #include "tests/transfer/transfer_fixture.h"
 
 namespace korvel::test {
@@ -278,6 +279,60 @@ INSTANTIATE_TEST_SUITE_P(Codes, StockCardCompanyCodeTest,
                                            CompanyCode{"FiveBlanksAround", "  X  ", "  X",
                                                        "'  X'"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Prices are read with the decimal separator of the locale that the C library
+// has, as the program's start-up takes it: the comma in a Turkish or German
+// setting, the point in an English or the C one.
+struct SeparatorCase {
+  const char* locale;
+  char decimal;
+};
+void PrintTo(const SeparatorCase& c, std::ostream* out) { *out << c.locale; }
+
+class StockCardSeparatorTest : public StockCardTest,
+                               public ::testing::WithParamInterface<SeparatorCase> {};
+
+TEST_P(StockCardSeparatorTest, PricesAreReadWithTheLocalesDecimalSeparator) {
+  const SeparatorCase& c = GetParam();
+  ScopedCLocale locale(c.locale);
+  if (!locale.ok()) GTEST_SKIP() << "the locale " << c.locale << " is not installed";
+  FormatSettings::current() = FormatSettings::fromLocale();
+  const auto priced = [](const std::string& barcode, const std::string& price) {
+    Stock s;
+    s.barcode = text(barcode);
+    s.buy = text(price);
+    s.sell = text(price);
+    return s.row();
+  };
+  const std::string ours = c.decimal == ',' ? "2,5" : "2.5";
+  const std::string other = c.decimal == ',' ? "2.5" : "2,5";
+
+  TForm1& form = start({}, {priced("1", ours)});
+  press(form.dxButton2);
+  EXPECT_THAT(boxes().errors(), IsEmpty());
+  EXPECT_THAT(boxes().messages(), ElementsAre(kDone));
+  EXPECT_THAT(rows("SELECT ALISFIYAT, SFIYAT1TEMP, SFIYAT1 FROM stok"),
+              ElementsAre(Cells{"2.5", "2.5", "2.5"}));
+
+  boxes().clear();
+  rewriteSources({}, {priced("2", other)});
+  press(form.dxButton2);
+  EXPECT_THAT(boxes().errors(), ElementsAre("'" + other +
+                                            "' is not a valid floating point value for field "
+                                            "'ALISFIYAT'"));
+  EXPECT_EQ(count("stok"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, StockCardSeparatorTest,
+                         ::testing::Values(SeparatorCase{"tr_TR.UTF-8", ','},
+                                           SeparatorCase{"de_DE.UTF-8", ','},
+                                           SeparatorCase{"en_US.UTF-8", '.'},
+                                           SeparatorCase{"C.UTF-8", '.'}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* p = info.param.locale; *p != '.'; ++p) name += *p;
+                           return name;
+                         });
 
 TEST_F(StockCardTest, EmptySourceStopsWithItsMessage) {
   TForm1& form = start();

@@ -16,7 +16,7 @@ void TransferTest::SetUp() {
 
 void TransferTest::TearDown() {
   FormTest::TearDown();
-  FormatSettings::current() = FormatSettings::fromEnvironment();
+  FormatSettings::current() = FormatSettings::fromLocale();
 }
 
 TForm1& TransferTest::start(std::vector<Row> carikartlar, std::vector<Row> stoklar,
