@@ -5,8 +5,9 @@
 
 namespace korvel {
 
-// Format settings: the decimal separator and date format of the user's locale,
-// read once at start-up; tests set them explicitly.
+// Format settings: the separators and date format of the user's locale, read
+// once at start-up, after the window library has set the C library's locale
+// from the environment; tests set them explicitly.
 struct FormatSettings {
   char decimalSeparator = '.';
   char thousandSeparator = ',';
@@ -17,8 +18,15 @@ struct FormatSettings {
   std::string longTimeFormat = "HH:mm:ss";
 
   static FormatSettings& current();
-  // Settings of the locale named by LC_ALL / LC_NUMERIC / LANG ("tr_TR.UTF-8" gives the comma).
-  static FormatSettings fromEnvironment();
+  // Settings of the C library's current locale: the decimal and thousands
+  // separators of its numeric part (tr_TR and de_DE give the comma, en_US and
+  // C the point), the time separator of its time format; the date and time
+  // layout of turkish() when the time locale's name begins with "tr", else
+  // that of english().
+  static FormatSettings fromLocale();
+  // The time separator of a time format of the C library ("%H:%M:%S", "%T",
+  // "%r", "%H.%M"): the character after the hour; ':' when there is none.
+  static char timeSeparatorOf(const std::string& timeFormat);
   static FormatSettings turkish();  // ',' '.' '.' ':' "dd.MM.yyyy" "HH:mm:ss"
   static FormatSettings english();  // '.' ',' '/' ':' "M/d/yyyy" "h:mm:ss tt"
 };

@@ -30,7 +30,8 @@ std::optional<double> parseFloat(const std::string& text, char decimalSeparator)
 // before the separator or more than 3 zeros after it (0,0001 but 1E-5).
 std::string floatToText(double value, char decimalSeparator);
 // The shortest decimal text that reads back as the same double, with "." as
-// the separator (224, 0.5, 1E20, 0.1): the form written into SQL statements.
+// the separator (224, 0.5, 1E20, 0.1): the form in which the conditions of an
+// UPDATE find a row by the float it holds.
 // Raises DataError for NaN and infinity.
 std::string floatToSql(double value);
 // Fixed notation with the given number of decimals ("12,50"), as a currency

@@ -109,11 +109,15 @@ void MySqlQuery::post() {
 
 namespace {
 
-// The value of a column as the row takes it: a string cut to its column.
+// The value of a column as the row takes it: a string cut to its column, a
+// float as the statement's 15 digits bring it (so that the row kept here
+// holds what the server stored).
 std::optional<FieldValue> columnValue(const QueryColumn& c, const Field& f) {
   if (!f.value()) return std::nullopt;
   if (c.columnType.kind == FieldKind::String)
     return sql::cutToColumn(*f.value(), c.columnType.size, c.binary);
+  if (const double* d = std::get_if<double>(&*f.value()); d && isFloatKind(c.columnType.kind))
+    return FieldValue{sql::generalFloat(*d)};
   return *f.value();
 }
 

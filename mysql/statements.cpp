@@ -1,6 +1,7 @@
 #include "mysql/statements.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -62,6 +63,12 @@ std::string timeText(double value) {
   decodeTime(value, h, n, s, ms);
   const std::string sep(1, FormatSettings::current().timeSeparator);
   return twoDigits(h) + sep + twoDigits(n) + sep + twoDigits(s);
+}
+
+// floatToSql raises for NaN and infinity, whatever the form.
+std::string floatLiteral(double value, FloatForm floats) {
+  if (floats == FloatForm::Exact || !std::isfinite(value)) return floatToSql(value);
+  return floatToText(value, '.');
 }
 
 double asDouble(const FieldValue& value) {
@@ -206,7 +213,16 @@ std::string buildQueryText(const std::vector<std::string>& lines, const Params& 
   return out.substr(begin, end - begin);
 }
 
-std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape) {
+double generalFloat(double value) {
+  if (!std::isfinite(value)) return value;
+  const std::string text = floatToText(value, '.');
+  double general = value;
+  std::from_chars(text.data(), text.data() + text.size(), general);
+  return general;
+}
+
+std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape,
+                         FloatForm floats) {
   if (auto text = std::get_if<std::string>(&value)) return quoted(*text, escape);
   switch (form.kind) {
     case FieldKind::Boolean: {
@@ -223,7 +239,7 @@ std::string valueLiteral(const ValueForm& form, const FieldValue& value, const E
     case FieldKind::Currency:
     case FieldKind::BCD:
       if (auto i = std::get_if<int64_t>(&value)) return std::to_string(*i);
-      return floatToSql(std::get<double>(value));
+      return floatLiteral(std::get<double>(value), floats);
     case FieldKind::Date:
       return "'" + dateText(asDouble(value)) + "'";
     case FieldKind::Time:
@@ -236,7 +252,7 @@ std::string valueLiteral(const ValueForm& form, const FieldValue& value, const E
     }
     default:
       if (auto i = std::get_if<int64_t>(&value)) return quoted(std::to_string(*i), escape);
-      return quoted(floatToSql(std::get<double>(value)), escape);
+      return quoted(floatLiteral(std::get<double>(value), floats), escape);
   }
 }
 
@@ -267,7 +283,9 @@ std::string buildUpdate(const std::string& table, const std::vector<ColumnValue>
     text += quoteIdentifier(a.column) + "=" +
             (a.value ? valueLiteral(a.form, *a.value, escape) : std::string("NULL"));
   }
-  if (conditions.empty()) return text;
+  if (conditions.empty())
+    throw DataError("Cannot update a row of table '" + table +
+                    "' that has no key and no comparable column");
   text += " WHERE ";
   firstItem = true;
   for (const auto& c : conditions) {
@@ -275,7 +293,7 @@ std::string buildUpdate(const std::string& table, const std::vector<ColumnValue>
     firstItem = false;
     text += quoteIdentifier(c.column);
     if (c.value)
-      text += "=" + valueLiteral(c.form, *c.value, escape);
+      text += "=" + valueLiteral(c.form, *c.value, escape, FloatForm::Exact);
     else
       text += c.notNull ? "=''" : " IS NULL";
   }

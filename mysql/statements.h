@@ -39,16 +39,28 @@ using Params = std::vector<std::pair<std::string, std::optional<std::string>>>;
 std::string buildQueryText(const std::vector<std::string>& lines, const Params& params,
                            const Escape& escape);
 
+// How a float is written. General: at most 15 significant digits (12.3, 0.7,
+// 224, 1E20), the form that values and assignments take, so that 3 × 4.1
+// stores 12.3. Exact: the shortest text that reads back as the same double,
+// the form of conditions, which must find the row by the value it holds.
+enum class FloatForm { General, Exact };
+
 // A value as a column of the given kind takes it in a statement.
 struct ValueForm {
   FieldKind kind = FieldKind::String;
   std::string trueText = "Y";  // the two values of an ENUM read as Boolean
   std::string falseText = "N";
 };
-std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape);
-inline std::string valueLiteral(FieldKind kind, const FieldValue& value, const Escape& escape) {
-  return valueLiteral(ValueForm{kind}, value, escape);
+// Raises DataError for a float that is NaN or infinite.
+std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape,
+                         FloatForm floats = FloatForm::General);
+inline std::string valueLiteral(FieldKind kind, const FieldValue& value, const Escape& escape,
+                                FloatForm floats = FloatForm::General) {
+  return valueLiteral(ValueForm{kind}, value, escape, floats);
 }
+// The double that a value in general form brings to the server: the nearest
+// to its 15 significant digits (12.299999999999999 gives 12.3).
+double generalFloat(double value);
 
 // One column of a row as a statement names it.
 struct ColumnValue {
@@ -63,7 +75,10 @@ struct ColumnValue {
 std::string buildInsert(const std::string& table, const std::vector<ColumnValue>& row,
                         const Escape& escape);
 // "UPDATE `t` SET `a`=x, `b`=NULL WHERE `k`=v AND `n` IS NULL"; "" when there
-// is nothing to set. Without conditions the WHERE part is left out.
+// is nothing to set. Values in general form, conditions in exact form. A
+// statement without conditions would change every row of the table: it is
+// refused with DataError "Cannot update a row of table '<table>' that has no
+// key and no comparable column".
 std::string buildUpdate(const std::string& table, const std::vector<ColumnValue>& assignments,
                         const std::vector<ColumnValue>& conditions, const Escape& escape);
 

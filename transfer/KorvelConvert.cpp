@@ -16,7 +16,9 @@ int main(int, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8(korvel::ui::kApplicationTitle));
   QApplication::setApplicationDisplayName(QString::fromUtf8(korvel::ui::kApplicationTitle));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvel/KorvelConvert.png")));
-  korvel::FormatSettings::current() = korvel::FormatSettings::fromEnvironment();
+  // The application object has set the C library's locale from the
+  // environment: the number and time separators come from there.
+  korvel::FormatSettings::current() = korvel::FormatSettings::fromLocale();
 
   {
     TForm1 form(QCoreApplication::applicationFilePath().toStdString());

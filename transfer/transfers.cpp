@@ -1,4 +1,5 @@
 // The four transfers: each one's settings in the frame and its row work.
+#include "dataset/codepage.h"
 #include "dataset/dates.h"
 #include "transfer/frame.h"
 #include "transfer/progress.h"
@@ -54,7 +55,13 @@ RowOutcome stockCardRow(const TransferRun& run) {
   TForm1& f = run.form;
 
   f.BARKOD->close();
-  f.BARKOD->setParamText("XSIRKOD", run.companyCode());
+  // The code as the new row's SIRKOD keeps it, so that a code longer than the
+  // field finds the rows written under it.
+  std::string code = run.companyCode();
+  const int size = f.MYSTOKSIRKOD->size();
+  if (size > 0 && utf8Length(code) > static_cast<size_t>(size))
+    code = utf8Left(code, static_cast<size_t>(size));
+  f.BARKOD->setParamText("XSIRKOD", code);
   f.BARKOD->setParamText("XBARKOD", trimControls(f.stoklarBARKODU->text()));
   f.BARKOD->open();
   if (f.BARKOD->recordCount() > 0) {

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 
+#include "dataset/format.h"
 #include "tests/bench/children.h"
 #include "tests/bench/measure.h"
 #include "tests/support/qt_application.h"

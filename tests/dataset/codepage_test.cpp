@@ -127,37 +127,5 @@ TEST(KindNames, AsTheMessagesWriteThem) {
   EXPECT_FALSE(isDateKind(FieldKind::Float));
 }
 
-TEST(FormatSettingsTest, FromTheEnvironment) {
-  const auto keep = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::optional<std::string>(v) : std::nullopt;
-  };
-  const auto all = keep("LC_ALL"), numeric = keep("LC_NUMERIC"), lang = keep("LANG");
-  unsetenv("LC_ALL");
-  unsetenv("LC_NUMERIC");
-  setenv("LANG", "tr_TR.UTF-8", 1);
-  EXPECT_EQ(FormatSettings::fromEnvironment().decimalSeparator, ',');
-  setenv("LC_NUMERIC", "en_US.UTF-8", 1);
-  EXPECT_EQ(FormatSettings::fromEnvironment().decimalSeparator, '.');
-  setenv("LC_ALL", "tr_TR", 1);
-  const auto tr = FormatSettings::fromEnvironment();
-  EXPECT_EQ(tr.decimalSeparator, ',');
-  EXPECT_EQ(tr.shortDateFormat, "dd.MM.yyyy");
-  setenv("LC_ALL", "C.UTF-8", 1);
-  EXPECT_EQ(FormatSettings::fromEnvironment().shortDateFormat, "M/d/yyyy");
-  setenv("LC_ALL", "tra", 1);  // not a Turkish locale name
-  EXPECT_EQ(FormatSettings::fromEnvironment().decimalSeparator, '.');
-  const auto restore = [](const char* name, const std::optional<std::string>& v) {
-    if (v) {
-      setenv(name, v->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  };
-  restore("LC_ALL", all);
-  restore("LC_NUMERIC", numeric);
-  restore("LANG", lang);
-}
-
 }  // namespace
 }  // namespace korvel

@@ -1,6 +1,7 @@
 // Test helper: runs a test with given format settings and restores the old ones.
 #pragma once
 
+#include "dataset/error.h"
 #include "dataset/format.h"
 
 namespace korvel {

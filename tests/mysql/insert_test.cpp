@@ -35,10 +35,10 @@ TEST_F(InsertTest, LineRowOfTheStockQuantityTransfer) {
             std::vector<std::string>{
                 "INSERT INTO `stkdet` (`SIRKOD`, `FISTUR`, `FISTAR`, `MALKODU`, `MALADI`, "
                 "`MIKTAR`, `FIYATI`, `ACIKLAMA`) VALUES ('1', 1, '2024-03-01', 'K-1', "
-                "'Çay \\'Rize\\' \\\\ 1kg', 0.30000000000000004, 1E20, '')"});
-  EXPECT_EQ(sql().query("SELECT SIRKOD, FISTAR, MALADI, MIKTAR = 0.30000000000000004, FIYATI, "
-                        "ACIKLAMA, TUTAR FROM stkdet"),
-            (Rows{{"1", "2024-03-01", "Çay 'Rize' \\ 1kg", "1", "1e20", "", std::nullopt}}));
+                "'Çay \\'Rize\\' \\\\ 1kg', 0.3, 1E20, '')"});
+  EXPECT_EQ(sql().query("SELECT SIRKOD, FISTAR, MALADI, MIKTAR, FIYATI, ACIKLAMA, TUTAR "
+                        "FROM stkdet"),
+            (Rows{{"1", "2024-03-01", "Çay 'Rize' \\ 1kg", "0.3", "1e20", "", std::nullopt}}));
   // After the post the row stays current.
   EXPECT_EQ(q.fieldByName("MALADI").text(), "Çay 'Rize' \\ 1kg");
   EXPECT_EQ(q.recordCount(), 1);

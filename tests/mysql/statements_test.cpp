@@ -93,11 +93,6 @@ TEST(ValueForms, EachKind) {
       {{FieldKind::Float}, 224.0, "224"},
       {{FieldKind::Float}, 0.5, "0.5"},
       {{FieldKind::Float}, 1e20, "1E20"},
-      {{FieldKind::Float}, 0.1, "0.1"},
-      {{FieldKind::Float}, -3.75, "-3.75"},
-      // No digit lost: the shortest text that reads back as the same double.
-      {{FieldKind::Float}, 0.1 + 0.2, "0.30000000000000004"},
-      {{FieldKind::Float}, 1.0 / 3.0, "0.3333333333333333"},
       {{FieldKind::Float}, int64_t{5}, "5"},
       {{FieldKind::Date}, 0.0, "'0000-00-00'"},
       {{FieldKind::Date}, encodeDate(2024, 2, 29), "'2024-02-29'"},
@@ -119,6 +114,46 @@ TEST(ValueForms, EachKind) {
   for (const auto& c : cases)
     EXPECT_EQ(valueLiteral(c.form, c.value, kEscape), c.expected)
         << kindName(c.form.kind) << " " << c.expected;
+}
+
+// A float in a value or an assignment: at most 15 significant digits; in a
+// condition: the shortest text that reads back as the same double.
+TEST(ValueForms, FloatsGeneralAndExact) {
+  struct Case {
+    double value;
+    std::string general, exact;
+  };
+  const std::vector<Case> cases = {
+      {224, "224", "224"},
+      {0.5, "0.5", "0.5"},
+      {1e20, "1E20", "1E20"},
+      {0.1, "0.1", "0.1"},
+      {-3.75, "-3.75", "-3.75"},
+      {-0.0, "0", "0"},
+      {3 * 4.1, "12.3", "12.299999999999999"},
+      {7 * 0.1, "0.7", "0.7000000000000001"},
+      {0.1 + 0.2, "0.3", "0.30000000000000004"},
+      {1.0 / 3.0, "0.333333333333333", "0.3333333333333333"},
+      {2062.6349999999998, "2062.635", "2062.6349999999998"},
+      {1234567.8901234567, "1234567.89012346", "1234567.8901234567"},
+      {123456789012345.0, "123456789012345", "123456789012345"},
+      {1234567890123456.0, "1.23456789012346E15", "1.234567890123456E15"},
+      {0.0001, "0.0001", "0.0001"},
+      {0.00001234, "1.234E-5", "1.234E-5"},
+  };
+  for (const auto& c : cases) {
+    for (FieldKind kind : {FieldKind::Float, FieldKind::Currency}) {
+      EXPECT_EQ(valueLiteral(kind, c.value, kEscape), c.general) << c.exact;
+      EXPECT_EQ(valueLiteral(kind, c.value, kEscape, FloatForm::Exact), c.exact) << c.exact;
+    }
+    // A float in a text column: the same digits, quoted.
+    EXPECT_EQ(valueLiteral(FieldKind::String, c.value, kEscape), "'" + c.general + "'");
+    // What the general form brings to the server: the double nearest to it.
+    EXPECT_EQ(generalFloat(c.value), std::stod(c.general)) << c.exact;
+  }
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+    for (FloatForm form : {FloatForm::General, FloatForm::Exact})
+      EXPECT_THROW(valueLiteral(FieldKind::Float, bad, kEscape, form), DataError);
 }
 
 TEST(ValueForms, EscapingComesFromTheConnection) {
@@ -154,6 +189,15 @@ TEST(Insert, AllNullSendsNothing) {
   EXPECT_EQ(buildInsert("stok", {}, kEscape), "");
 }
 
+TEST(Insert, FloatsInGeneralForm) {
+  EXPECT_EQ(buildInsert("stkdet",
+                        {{"MIKTAR", {FieldKind::Float}, 3.0},
+                         {"TUTAR", {FieldKind::Float}, 3 * 4.1},
+                         {"KDV", {FieldKind::Float}, 0.1 + 0.2}},
+                        kEscape),
+            "INSERT INTO `stkdet` (`MIKTAR`, `TUTAR`, `KDV`) VALUES (3, 12.3, 0.3)");
+}
+
 TEST(Update, AssignmentsAndConditions) {
   const std::vector<ColumnValue> set = {
       {"ALAN", {FieldKind::Float}, 5.0},
@@ -169,7 +213,29 @@ TEST(Update, AssignmentsAndConditions) {
             "UPDATE `stok` SET `ALAN`=5, `ADI`=NULL WHERE `SIRA`=0.30000000000000004 AND "
             "`KODU` IS NULL AND `BIRIM`='' AND `FISTAR`='0000-00-00'");
   EXPECT_EQ(buildUpdate("stok", {}, where, kEscape), "");
-  EXPECT_EQ(buildUpdate("stok", set, {}, kEscape), "UPDATE `stok` SET `ALAN`=5, `ADI`=NULL");
+}
+
+// Assignments take the general form, conditions the exact one.
+TEST(Update, FloatsAssignedInGeneralFormAndComparedExactly) {
+  EXPECT_EQ(
+      buildUpdate("stok", {{"ALAN", {FieldKind::Float}, 0.1 + 0.2}},
+                  {{"SIRA", {FieldKind::Float}, 0.1 + 0.2}, {"KDV", {FieldKind::Float}, 3 * 4.1}},
+                  kEscape),
+      "UPDATE `stok` SET `ALAN`=0.3 WHERE `SIRA`=0.30000000000000004 AND "
+      "`KDV`=12.299999999999999");
+}
+
+// Without a condition the statement would change every row: refused.
+TEST(Update, WithoutConditionsIsRefused) {
+  const std::vector<ColumnValue> set = {{"NOTLAR", {FieldKind::Memo}, std::string("x")}};
+  try {
+    buildUpdate("notlar", set, {}, kEscape);
+    ADD_FAILURE() << "no error";
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Cannot update a row of table 'notlar' that has no key and no comparable column");
+  }
+  EXPECT_EQ(buildUpdate("notlar", {}, {}, kEscape), "");  // nothing to set: nothing to refuse
 }
 
 }  // namespace

@@ -98,6 +98,66 @@ TEST_F(UpdateTest, NoMatchingRowIsNoError) {
   EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM t"), "0");
 }
 
+// Floats are assigned and inserted with 15 significant digits; the row kept
+// after a post holds what the server stored, so a keyless table finds it again.
+TEST_F(UpdateTest, FloatsAssignedWithFifteenDigitsAndFoundAgainAsStored) {
+  sql().exec("CREATE TABLE t (`F` DOUBLE, `V` VARCHAR(9))");
+  sql().exec("INSERT INTO t VALUES (0.30000000000000004, 'old')");
+  MySqlQuery& q = query("MYCARI", {"select * from t"});
+  q.open();
+  takeSent();
+  q.edit();
+  q.fieldByName("F").setAsFloat(3 * 4.1);
+  q.post();
+  q.edit();
+  q.fieldByName("V").setText("one");
+  q.post();
+  q.append();
+  q.fieldByName("F").setAsFloat(7 * 0.1);
+  q.fieldByName("V").setText("new");
+  q.post();
+  q.edit();
+  q.fieldByName("V").setText("two");
+  q.post();
+  EXPECT_EQ(takeWrites(), (std::vector<std::string>{
+                              "UPDATE `t` SET `F`=12.3 WHERE `F`=0.30000000000000004 AND `V`='old'",
+                              "UPDATE `t` SET `V`='one' WHERE `F`=12.3 AND `V`='old'",
+                              "INSERT INTO `t` (`F`, `V`) VALUES (0.7, 'new')",
+                              "UPDATE `t` SET `V`='two' WHERE `F`=0.7 AND `V`='new'"}));
+  EXPECT_EQ(sql().query("SELECT F, V FROM t ORDER BY F DESC"),
+            (Rows{{"12.3", "one"}, {"0.7", "two"}}));
+  EXPECT_EQ(q.fieldByName("F").asFloat(), 0.7);
+}
+
+// A keyless table whose columns are all memos and blobs gives no condition:
+// the post is refused, nothing is sent and the row stays in edit state.
+TEST_F(UpdateTest, NoConditionRefusesThePost) {
+  const std::vector<std::string> tables = {
+      "`M` TEXT, `B` BLOB",
+      "`M` MEDIUMTEXT",
+      "`M` VARCHAR(300), `B` LONGBLOB",
+  };
+  for (const auto& columns : tables) {
+    sql().exec("DROP TABLE IF EXISTS t");
+    sql().exec("CREATE TABLE t (" + columns + ")");
+    sql().exec("INSERT INTO t (M) VALUES ('first'), ('second')");
+    MySqlQuery& q = query("MYCARI", {"select * from t"});
+    q.open();
+    q.edit();
+    q.fieldByName("M").setText("changed");
+    takeSent();
+    EXPECT_EQ(messageOf([&] { q.post(); }),
+              "Cannot update a row of table 't' that has no key and no comparable column")
+        << columns;
+    EXPECT_EQ(takeSent(), std::vector<std::string>{}) << columns;
+    EXPECT_EQ(q.state(), MySqlQuery::State::Edit) << columns;
+    EXPECT_EQ(q.fieldByName("M").text(), "changed") << columns;
+    EXPECT_EQ(sql().query("SELECT M FROM t ORDER BY M"), (Rows{{"first"}, {"second"}})) << columns;
+    q.close();  // drops the unposted row
+    EXPECT_EQ(sql().query("SELECT M FROM t ORDER BY M"), (Rows{{"first"}, {"second"}})) << columns;
+  }
+}
+
 // The stock-card transfer's closing pass: SIRA copied into ALAN on every row.
 void sequenceCopyPass(MySqlQuery& stokkod) {
   stokkod.close();

@@ -2,6 +2,8 @@
 // copies SIRA into ALAN.
 #include <QLineEdit>
 
+#include "dataset/format.h"
+#include "tests/support/c_locale.h"
 #include "tests/transfer/transfer_fixture.h"
 
 namespace korvel::test {
@@ -229,13 +231,109 @@ TEST_F(StockCardTest, NameAndUnitAreCutToTheirFieldSizes) {
               ElementsAre(Cells{std::string(38, 'a') + "ğü", "KİLOG"}));
 }
 
-TEST_F(StockCardTest, LongCompanyCodeIsCutInTheRowButLookedUpWhole) {
-  TForm1& form = start({}, {stock("555", "Bir"), stock("555", "İki")});
-  form.Edit1->setText("ABCDE");
+// The look-up searches for the company code as the rows hold it in SIRKOD,
+// cut to that field's three characters: a repeated barcode stops the run
+// whatever the code's length, and a second run stops at its first row.
+struct CompanyCode {
+  const char* name;
+  std::string code;
+  std::string stored;   // SIRKOD of the rows
+  std::string literal;  // XSIRKOD in the look-up's text
+};
+void PrintTo(const CompanyCode& c, std::ostream* out) { *out << c.name; }
+
+class StockCardCompanyCodeTest : public StockCardTest,
+                                 public ::testing::WithParamInterface<CompanyCode> {};
+
+TEST_P(StockCardCompanyCodeTest, LookUpFindsTheRowsWrittenUnderTheCode) {
+  const CompanyCode& c = GetParam();
+  TForm1& form = start({}, {stock("555", "Bir"), stock("666", "İki"), stock("555", "Tekrar")});
+  form.Edit1->setText(QString::fromStdString(c.code));
+  std::vector<std::string> lookUps;
+  form.DATA->setStatementHook([&](const std::string& s) {
+    if (s.starts_with("select * from stok\r\nwhere")) lookUps.push_back(s);
+  });
   press(form.dxButton2);
-  EXPECT_THAT(boxes().messages(), ElementsAre(kDone));
-  EXPECT_THAT(barcodes(), ElementsAre(Cells{"ABC", "555", "Bir"}, Cells{"ABC", "555", "İki"}));
+  EXPECT_THAT(boxes().messages(), ElementsAre(inUse("555", "Bir")));
+  EXPECT_THAT(barcodes(),
+              ElementsAre(Cells{c.stored, "555", "Bir"}, Cells{c.stored, "666", "İki"}));
+  const std::string where = "select * from stok\r\nwhere\r\nSIRKOD=" + c.literal + " AND\r\n";
+  EXPECT_THAT(lookUps, ElementsAre(where + "BARKODU='555'", where + "BARKODU='666'",
+                                   where + "BARKODU='555'"));
+
+  boxes().clear();
+  lookUps.clear();
+  press(form.dxButton2);
+  form.DATA->setStatementHook(nullptr);
+  EXPECT_THAT(boxes().messages(), ElementsAre(inUse("555", "Bir")));
+  EXPECT_THAT(lookUps, ElementsAre(where + "BARKODU='555'"));
+  EXPECT_EQ(count("stok"), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, StockCardCompanyCodeTest,
+                         ::testing::Values(CompanyCode{"One", "1", "1", "'1'"},
+                                           CompanyCode{"Three", "ABC", "ABC", "'ABC'"},
+                                           CompanyCode{"ThreeBlanks", "   ", "   ", "'   '"},
+                                           CompanyCode{"Five", "ABCDE", "ABC", "'ABC'"},
+                                           CompanyCode{"FiveTurkish", "ĞÜŞİÖ", "ĞÜŞ", "'ĞÜŞ'"},
+                                           CompanyCode{"FiveWithQuote", "A'BCD", "A'B", "'A\\'B'"},
+                                           CompanyCode{"FiveBlanksAround", "  X  ", "  X",
+                                                       "'  X'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Prices are read with the decimal separator of the locale that the C library
+// has, as the program's start-up takes it: the comma in a Turkish or German
+// setting, the point in an English or the C one.
+struct SeparatorCase {
+  const char* locale;
+  char decimal;
+};
+void PrintTo(const SeparatorCase& c, std::ostream* out) { *out << c.locale; }
+
+class StockCardSeparatorTest : public StockCardTest,
+                               public ::testing::WithParamInterface<SeparatorCase> {};
+
+TEST_P(StockCardSeparatorTest, PricesAreReadWithTheLocalesDecimalSeparator) {
+  const SeparatorCase& c = GetParam();
+  ScopedCLocale locale(c.locale);
+  if (!locale.ok()) GTEST_SKIP() << "the locale " << c.locale << " is not installed";
+  FormatSettings::current() = FormatSettings::fromLocale();
+  const auto priced = [](const std::string& barcode, const std::string& price) {
+    Stock s;
+    s.barcode = text(barcode);
+    s.buy = text(price);
+    s.sell = text(price);
+    return s.row();
+  };
+  const std::string ours = c.decimal == ',' ? "2,5" : "2.5";
+  const std::string other = c.decimal == ',' ? "2.5" : "2,5";
+
+  TForm1& form = start({}, {priced("1", ours)});
+  press(form.dxButton2);
+  EXPECT_THAT(boxes().errors(), IsEmpty());
+  EXPECT_THAT(boxes().messages(), ElementsAre(kDone));
+  EXPECT_THAT(rows("SELECT ALISFIYAT, SFIYAT1TEMP, SFIYAT1 FROM stok"),
+              ElementsAre(Cells{"2.5", "2.5", "2.5"}));
+
+  boxes().clear();
+  rewriteSources({}, {priced("2", other)});
+  press(form.dxButton2);
+  EXPECT_THAT(boxes().errors(), ElementsAre("'" + other +
+                                            "' is not a valid floating point value for field "
+                                            "'ALISFIYAT'"));
+  EXPECT_EQ(count("stok"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, StockCardSeparatorTest,
+                         ::testing::Values(SeparatorCase{"tr_TR.UTF-8", ','},
+                                           SeparatorCase{"de_DE.UTF-8", ','},
+                                           SeparatorCase{"en_US.UTF-8", '.'},
+                                           SeparatorCase{"C.UTF-8", '.'}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* p = info.param.locale; *p != '.'; ++p) name += *p;
+                           return name;
+                         });
 
 TEST_F(StockCardTest, EmptySourceStopsWithItsMessage) {
   TForm1& form = start();

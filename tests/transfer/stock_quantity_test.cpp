@@ -153,13 +153,48 @@ TEST_F(StockQuantityTest, LineHoldsEveryColumnInItsKind) {
   EXPECT_THAT(headers(), ElementsAre(header()));
 }
 
-// The amount is formed in the extended format and then rounded to a double:
-// 2073 × 0,995 gives 2062.6350000000002, where double arithmetic would give
-// 2062.6349999999998.
-TEST_F(StockQuantityTest, AmountIsRoundedThroughTheExtendedFormat) {
-  TForm1& form = start({}, {stock("A", integer(2073), text("0,995")), stock("B", integer(0))});
+// Price and amount reach the server with at most 15 significant digits: the
+// statement and the stored value say 12.3 for 3 × 4,1, where the double of the
+// product is 12.299999999999999. (The amount is formed in the extended format
+// first; the transfer's progress tests check that arithmetic.)
+TEST_F(StockQuantityTest, PriceAndAmountAreWrittenWithFifteenDigits) {
+  struct Case {
+    int quantity;
+    const char* price;
+    const char* fiyati;
+    const char* tutar;
+  };
+  const std::vector<Case> cases = {
+      {3, "4,1", "4.1", "12.3"},
+      {7, "0,1", "0.1", "0.7"},
+      {2073, "0,995", "0.995", "2062.635"},
+      {3, "2,5", "2.5", "7.5"},
+      {3, "0,333333333333333333", "0.333333333333333", "1"},
+      {100000, "1,23456789", "1.23456789", "123456.789"},
+  };
+  std::vector<Row> source;
+  for (size_t i = 0; i < cases.size(); ++i)
+    source.push_back(
+        stock("A" + std::to_string(i), integer(cases[i].quantity), text(cases[i].price)));
+  TForm1& form = start({}, source);
+  std::vector<std::map<std::string, std::string>> inserts;
+  form.DATA->setStatementHook([&](const std::string& s) {
+    if (s.starts_with("INSERT INTO `stkdet`")) inserts.push_back(insertedValues(s));
+  });
   press(form.dxButton4);
-  EXPECT_EQ(sql().scalar("SELECT TUTAR = 2062.6350000000002e0 FROM stkdet"), "1");
+  form.DATA->setStatementHook(nullptr);
+  EXPECT_THAT(boxes().errors(), IsEmpty());
+  ASSERT_EQ(inserts.size(), cases.size());
+  const SqlRows stored = rows("SELECT FIYATI, TUTAR, TUTAR = 12.3e0 FROM stkdet ORDER BY id");
+  ASSERT_EQ(stored.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(inserts[i]["FIYATI"], c.fiyati) << c.price;
+    EXPECT_EQ(inserts[i]["TUTAR"], c.tutar) << c.price;
+    EXPECT_EQ(stored[i][0], c.fiyati) << c.price;
+    EXPECT_EQ(stored[i][1], c.tutar) << c.price;
+  }
+  EXPECT_EQ(stored[0][2], "1");  // the double 12.3 itself, not the one next to it
 }
 
 TEST_F(StockQuantityTest, TextsAreCutToTheirFieldSizes) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dataset/dates.h"
+#include "dataset/format.h"
 #include "ui/ui.h"
 
 namespace korvel::test {
@@ -17,7 +18,7 @@ void TransferTest::SetUp() {
 
 void TransferTest::TearDown() {
   FormTest::TearDown();
-  FormatSettings::current() = FormatSettings::fromEnvironment();
+  FormatSettings::current() = FormatSettings::fromLocale();
 }
 
 TForm1& TransferTest::start(std::vector<Row> carikartlar, std::vector<Row> stoklar,
@@ -86,6 +87,48 @@ MidnightClock::MidnightClock(int callsBeforeMidnight) {
 }
 
 MidnightClock::~MidnightClock() { setClockForTests({}); }
+
+std::map<std::string, std::string> insertedValues(const std::string& statement) {
+  const size_t open = statement.find(" (");
+  const size_t middle = statement.find(") VALUES (");
+  if (!statement.starts_with("INSERT INTO ") || open == std::string::npos ||
+      middle == std::string::npos || !statement.ends_with(")"))
+    return {};
+  // The columns: `name` separated by ", ".
+  std::vector<std::string> columns;
+  const std::string names = statement.substr(open + 2, middle - open - 2);
+  for (size_t i = 0; i < names.size();) {
+    const size_t end = names.find('`', i + 1);
+    columns.push_back(names.substr(i + 1, end - i - 1));
+    i = end + 3;
+  }
+  // The values, separated by ", " outside quoted texts.
+  std::vector<std::string> values;
+  const std::string list = statement.substr(middle + 10, statement.size() - middle - 11);
+  std::string value;
+  bool quoted = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const char c = list[i];
+    if (quoted && c == '\\' && i + 1 < list.size()) {
+      value += c;
+      value += list[++i];
+      continue;
+    }
+    if (c == '\'') quoted = !quoted;
+    if (!quoted && c == ',' && i + 1 < list.size() && list[i + 1] == ' ') {
+      values.push_back(value);
+      value.clear();
+      ++i;
+      continue;
+    }
+    value += c;
+  }
+  values.push_back(value);
+  std::map<std::string, std::string> byColumn;
+  if (values.size() != columns.size()) return byColumn;
+  for (size_t i = 0; i < columns.size(); ++i) byColumn[columns[i]] = values[i];
+  return byColumn;
+}
 
 std::string todayText() {
   int year = 0, month = 0, day = 0;

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <QPushButton>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ class TransferTest : public FormTest {
  private:
   std::vector<GaugeWrite> gauge_;
 };
+
+// The literal of each column of an "INSERT INTO `t` (`A`, `B`) VALUES (x, y)"
+// statement, by column name; empty when the text is no such statement.
+std::map<std::string, std::string> insertedValues(const std::string& statement);
 
 // Today as "yyyy-mm-dd".
 std::string todayText();
