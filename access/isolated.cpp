@@ -97,16 +97,16 @@ bool reap(pid_t pid) {
 
 }  // namespace
 
-StreamWriter::StreamWriter(int fd) : fd_(fd), buffer_(kWriteBuffer) {}
+StreamWriter::StreamWriter(int fd) : fd_(fd), buffer_(new char[kWriteBuffer]) {}
 
 StreamWriter::~StreamWriter() = default;
 
 void StreamWriter::bytes(const void* data, size_t size) {
   const char* from = static_cast<const char*>(data);
   while (size > 0) {
-    if (used_ == buffer_.size()) flush();
-    const size_t part = std::min(size, buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, from, part);
+    if (used_ == kWriteBuffer) flush();
+    const size_t part = std::min(size, kWriteBuffer - used_);
+    std::memcpy(buffer_.get() + used_, from, part);
     used_ += part;
     from += part;
     size -= part;
@@ -121,7 +121,7 @@ void StreamWriter::text(const std::string& value) {
 void StreamWriter::flush() {
   size_t done = 0;
   while (done < used_) {
-    const ssize_t n = write(fd_, buffer_.data() + done, used_ - done);
+    const ssize_t n = write(fd_, buffer_.get() + done, used_ - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) endChild(4);  // the parent has gone
     done += size_t(n);
@@ -129,7 +129,8 @@ void StreamWriter::flush() {
   used_ = 0;
 }
 
-StreamReader::StreamReader(int fd, uint64_t limit) : fd_(fd), limit_(limit), buffer_(kReadBuffer) {}
+StreamReader::StreamReader(int fd, uint64_t limit)
+    : fd_(fd), limit_(limit), buffer_(new char[kReadBuffer]) {}
 
 bool StreamReader::fill() {
   begin_ = end_ = 0;
@@ -138,7 +139,7 @@ bool StreamReader::fill() {
     const int ready = poll(&wait, 1, kQuietMilliseconds);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) throw BrokenStream{};
-    const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+    const ssize_t n = read(fd_, buffer_.get(), kReadBuffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw BrokenStream{};
     if (n == 0) return false;
@@ -154,7 +155,7 @@ void StreamReader::bytes(void* data, size_t size) {
   while (size > 0) {
     if (begin_ == end_ && !fill()) throw BrokenStream{};
     const size_t part = std::min(size, end_ - begin_);
-    std::memcpy(to, buffer_.data() + begin_, part);
+    std::memcpy(to, buffer_.get() + begin_, part);
     begin_ += part;
     to += part;
     size -= part;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ class StreamWriter {
 
  private:
   int fd_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // left unset: only what is used is touched
   size_t used_ = 0;
 };
 
@@ -65,7 +66,7 @@ class StreamReader {
   T fixed() {
     T value;
     if (end_ - begin_ >= sizeof value) {
-      std::memcpy(&value, buffer_.data() + begin_, sizeof value);
+      std::memcpy(&value, buffer_.get() + begin_, sizeof value);
       begin_ += sizeof value;
     } else {
       bytes(&value, sizeof value);
@@ -76,7 +77,7 @@ class StreamReader {
   int fd_;
   uint64_t limit_;      // the most bytes the stream may carry
   uint64_t total_ = 0;  // bytes received so far
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
 };

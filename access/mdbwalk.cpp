@@ -125,28 +125,37 @@ class RowDecoder {
     return std::string(buffer_.data(), written > 0 ? size_t(written) : 0);
   }
 
-  // The whole stored value of a memo or OLE column, through libmdb's long
-  // value reader: inline, on one LVAL page or on a chain of them. A value
-  // that ends before its declared length is damaged.
-  std::string longValue(MdbColumn* column, int start, int size) {
+  // The whole stored value of a memo or OLE column: inline in the row, in one
+  // row of an LVAL page, or in a chain of such rows (each starting with the
+  // page and row of the next). Every piece must lie on an LVAL page of the
+  // file, and the pieces must add up to the declared length exactly.
+  std::string longValue(int start, int size) {
     if (size < MDB_MEMO_OVERHEAD) throw Damaged{};
-    unsigned char header[MDB_MEMO_OVERHEAD];
-    std::memcpy(header, mdb_->pg_buf + start, MDB_MEMO_OVERHEAD);
-    const size_t declared = static_cast<uint32_t>(mdb_get_int32(header, 0)) & 0x3fffffffu;
+    unsigned char* header = mdb_->pg_buf + start;
+    const uint32_t flags = static_cast<uint32_t>(mdb_get_int32(header, 0));
+    const size_t declared = flags & 0x3fffffffu;
     budget_.longBytes += declared;
     if (budget_.longBytes > budget_.fileSize) throw Damaged{};
-    chunk_.resize(std::max<size_t>(size_t(mdb_->fmt->pg_size), size_t(size)) + 16);
-    column->cur_value_start = start;
-    column->cur_value_len = size;
-    column->bind_ptr = chunk_.data();
+    if (flags & 0x80000000u) {
+      if (size_t(size) - MDB_MEMO_OVERHEAD != declared) throw Damaged{};
+      return std::string(reinterpret_cast<const char*>(header) + MDB_MEMO_OVERHEAD, declared);
+    }
+    const bool single = flags & 0x40000000u;
+    int next = int(mdb_get_int32(header, 4));
     std::string bytes;
-    size_t read = mdb_ole_read(mdb_, column, header, chunk_.size());
-    bytes.append(chunk_.data(), read);
-    while (bytes.size() < declared && (read = mdb_ole_read_next(mdb_, column, header)) > 0)
-      bytes.append(chunk_.data(), read);
-    column->bind_ptr = nullptr;
-    if (bytes.size() < declared) throw Damaged{};
-    bytes.resize(declared);
+    while (bytes.size() < declared) {
+      const unsigned char* piece = nullptr;
+      size_t length = 0;
+      lvalRow(next, piece, length);
+      if (single) {
+        bytes.assign(reinterpret_cast<const char*>(piece), length);
+        break;
+      }
+      if (length < 4) throw Damaged{};
+      next = int(mdb_get_int32(const_cast<unsigned char*>(piece), 0));
+      bytes.append(reinterpret_cast<const char*>(piece) + 4, length - 4);
+    }
+    if (bytes.size() != declared) throw Damaged{};
     return bytes;
   }
 
@@ -210,13 +219,13 @@ class RowDecoder {
         text(out, toCodePage(rawText(page + start, size_t(field.siz))));
         break;
       case MDB_MEMO: {
-        const std::string bytes = longValue(column, start, field.siz);
+        const std::string bytes = longValue(start, field.siz);
         text(out, toCodePage(
                       rawText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())));
         break;
       }
       case MDB_OLE:
-        text(out, longValue(column, start, field.siz));
+        text(out, longValue(start, field.siz));
         break;
       case MDB_REPID: {
         char* spelled = mdb_uuid_to_string(page, start);
@@ -231,6 +240,19 @@ class RowDecoder {
   }
 
  private:
+  // The bytes of one row (page number << 8 | row) of an LVAL page.
+  void lvalRow(int pageRow, const unsigned char*& bytes, size_t& length) {
+    const uint64_t page = uint32_t(pageRow) >> 8;
+    if (page == 0 || page >= budget_.pageCount) throw Damaged{};
+    void* buffer = nullptr;
+    int offset = 0;
+    if (mdb_find_pg_row(mdb_, pageRow, &buffer, &offset, &length) != 0 || length == 0)
+      throw Damaged{};
+    const unsigned char* lval = static_cast<const unsigned char*>(buffer);
+    if (lval[0] != MDB_PAGE_DATA || std::memcmp(lval + 4, "LVAL", 4) != 0) throw Damaged{};
+    bytes = lval + offset;
+  }
+
   static void integer(StreamWriter& out, int64_t value) {
     out.u8(kInteger);
     out.i64(value);
@@ -247,7 +269,6 @@ class RowDecoder {
   MdbHandle* mdb_;
   Budget& budget_;
   std::vector<char> buffer_;
-  std::vector<char> chunk_;
 };
 
 // Calls onRow(fields) for every live row of the table, in file order, with
@@ -368,6 +389,8 @@ void sendTable(const std::string& path, const std::string& tableName, StreamWrit
   Budget budget;
   budget.fileSize = uint64_t(status.st_size);
   budget.pageCount = budget.fileSize / uint64_t(mdb->fmt->pg_size);
+  // A sound file is made of whole pages.
+  if (budget.fileSize % uint64_t(mdb->fmt->pg_size) != 0) throw Damaged{};
 
   MdbCatalogEntry entry{};
   if (!findTable(mdb.get(), budget, tableName, entry)) {
