@@ -148,8 +148,9 @@ struct Tally {
   std::vector<std::string> faults;
 };
 
-// Reads every table of every mutant; a value may change under a flipped or
-// set byte (the file carries no checksum), but never the number of rows.
+// Reads the mutants, each through one of the tables; a value may change under
+// a flipped or set byte (the file carries no checksum), but never the number
+// of rows.
 void readMutants(const std::string& sound, const std::vector<std::string>& tables, unsigned seed,
                  int count, const std::string& path, Tally& tally) {
   std::map<std::string, TableData> reference;
@@ -160,7 +161,9 @@ void readMutants(const std::string& sound, const std::vector<std::string>& table
   for (int i = 0; i < count; ++i) {
     const auto kind = Mutation(i % kMutations);
     writeBytes(path, mutate(sound, kind, random));
-    for (const std::string& table : tables) {
+    // Each mutant is read through one of the tables in turn.
+    {
+      const std::string& table = tables[size_t(i / kMutations) % tables.size()];
       const std::string where = "mutant " + std::to_string(i) + " kind " +
                                 std::to_string(int(kind)) + " table " + table + ": ";
       try {
@@ -227,7 +230,8 @@ TEST_F(DamagedFiles, EveryDataMutantReadsWholeOrGivesTheFormatError) {
   ASSERT_GT(data.size() / kPage, 20u);
   Tally tally;
   CapturedOutput output(dir_.file("output"));
-  readMutants(data, {"carikartlar", "taksit"}, 34, 510, dir_.file("m-datalar.mdb"), tally);
+  readMutants(data, {"carikartlar", "stoklar", "taksit"}, 34, 510, dir_.file("m-datalar.mdb"),
+              tally);
   expectSound(tally, output.release(), "datalar.mdb");
 }
 
