@@ -42,9 +42,11 @@ struct TableData {
 
 // Checks that the path names a readable Access file; DataError otherwise.
 void checkAccessFile(const std::string& path);
-// Reads the table (name compared without regard to case) of the Access file;
-// DataError for a missing or unreadable file, a file that is not an Access
-// database, and a missing table.
+// Reads the table (name compared without regard to case) of the Access file,
+// whole: DataError for a missing or unreadable file, a file that is not an
+// Access database or is damaged (the format error: a page that cannot be read,
+// a row that cannot be found or decoded, fewer or more rows than the table
+// definition states), and a missing table.
 TableData readTable(const std::string& path, const std::string& tableName);
 
 }  // namespace korvel::access

@@ -11,6 +11,8 @@
 #include <QWindow>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "dataset/format.h"
@@ -161,7 +163,64 @@ std::vector<korvel::mdb::Column> retyped(std::vector<korvel::mdb::Column> column
   return columns;
 }
 
+// The file's bytes with `change` applied.
+void rewrite(const std::string& path, const std::function<void(std::string&)>& change) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  change(bytes);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+// The page of the catalog's rows: a data page owned by MSysObjects (page 2).
+size_t catalogDataPage(const std::string& bytes) {
+  for (size_t page = 3; (page + 1) * 4096 <= bytes.size(); ++page)
+    if (bytes[page * 4096] == 1 &&
+        bytes.compare(page * 4096 + 4, 4, std::string("\2\0\0\0", 4)) == 0)
+      return page;
+  return 0;
+}
+
+// 2,000 account cards: the sample rows again and again with their own codes.
+std::vector<std::vector<korvel::mdb::Value>> manyAccountCards() {
+  const auto samples = korvel::test::sampleCarikartlarRows();
+  std::vector<std::vector<korvel::mdb::Value>> rows;
+  for (int i = 0; i < 2000; ++i) {
+    rows.push_back(samples[i % samples.size()]);
+    rows.back()[0] = int64_t(i + 1);
+  }
+  return rows;
+}
+
 const Failure kFailures[] = {
+    {"ServerCatalogByteSetTo0x80",
+     [](Startup& t) {
+       t.folder().writeServer(t.settings());
+       t.folder().writeStandardDatalar();
+       // The high byte of the row count of the catalog's page.
+       rewrite(t.folder().file("server.mdb"),
+               [](std::string& bytes) { bytes[catalogDataPage(bytes) * 4096 + 13] = char(0x80); });
+     },
+     [](Startup& t) {
+       return "Unrecognized database format '" + t.folder().file("server.mdb") + "'.";
+     },
+     {false, false, false, false},
+     {true, false, false, false},
+     Failure::FormOnly},
+    {"DataFileCutInHalf",
+     [](Startup& t) {
+       t.folder().writeServer(t.settings());
+       t.folder().writeDatalar({korvel::test::carikartlarTable(manyAccountCards()),
+                                korvel::test::stoklarTable(), korvel::test::taksitTable()});
+       rewrite(t.folder().file("datalar.mdb"),
+               [](std::string& bytes) { bytes.resize(bytes.size() / 2); });
+     },
+     [](Startup& t) {
+       return "Unrecognized database format '" + t.folder().file("datalar.mdb") + "'.";
+     },
+     {true, false, false, false},
+     {true, true, false, false},
+     Failure::FormOnly},
     {"NoServerFile",
      [](Startup& t) { t.folder().writeStandardDatalar(); },
      [](Startup& t) { return "Could not find file '" + t.folder().file("server.mdb") + "'."; },
