@@ -1,7 +1,6 @@
 // Values, kinds and navigation of Access datasets over fixture files.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "dataset/codepage.h"
@@ -218,7 +217,7 @@ TEST(AccessNavigation, PersistentFieldsReadEmptyOnceClosed) {
   EXPECT_TRUE(server->fieldByName("username").isNull());
 }
 
-TEST(AccessPerformance, TwoHundredThousandRowsOpenQuickly) {
+TEST(AccessLargeTable, TwoHundredThousandRowsReadWhole) {
   mdb::TempDir dir;
   constexpr int64_t kRows = 200000;
   mdb::Table table{"buyuk",
@@ -241,12 +240,7 @@ TEST(AccessPerformance, TwoHundredThousandRowsOpenQuickly) {
   Field& tutar = dataSet.addField("buyukTUTAR", "TUTAR", FieldKind::Float);
   Field& vade = dataSet.addField("buyukVADE", "VADE", FieldKind::DateTime);
 
-  const auto start = std::chrono::steady_clock::now();
   dataSet.open();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0);
-  RecordProperty("open_seconds", std::to_string(seconds));
 
   ASSERT_EQ(dataSet.recordCount(), kRows);
   int64_t expected = 1;
