@@ -49,7 +49,7 @@ class StockCardTest : public TransferTest {
  protected:
   void SetUp() override {
     TransferTest::SetUp();
-    if (!IsSkipped()) createStok(sql());
+    if (!IsSkipped() && !HasFatalFailure()) createStok(sql());
   }
   SqlRows stokRows(const std::string& where = "1") {
     return rows(std::string("SELECT ") + kRowColumns + " FROM stok WHERE " + where +
