@@ -7,6 +7,7 @@
 #include "dataset/field.h"
 #include "tests/dataset/settings_guard.h"
 #include "tests/support/c_locale.h"
+#include "tests/support/skip.h"
 
 namespace korvel {
 namespace {
@@ -25,7 +26,7 @@ TEST_P(FormatSettingsOfLocale, SeparatorsComeFromTheCLibrary) {
   const LocaleCase& c = GetParam();
   SettingsGuard keep(FormatSettings::current());  // taken before the locale changes
   test::ScopedCLocale locale(c.locale);
-  if (!locale.ok()) GTEST_SKIP() << "the locale " << c.locale << " is not installed";
+  if (!locale.ok()) KORVEL_SKIP("the locale " << c.locale << " is not installed");
   const FormatSettings s = FormatSettings::fromLocale();
   EXPECT_EQ(s.decimalSeparator, c.decimal);
   EXPECT_EQ(s.timeSeparator, c.time);
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, FormatSettingsOfLocale,
 TEST(FormatSettingsOfCategories, NumbersAndTimesEachFromTheirOwn) {
   test::ScopedCLocale locale("C.UTF-8");
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || !std::setlocale(LC_TIME, "tr_TR.UTF-8"))
-    GTEST_SKIP() << "the locales de_DE.UTF-8 and tr_TR.UTF-8 are not both installed";
+    KORVEL_SKIP("the locales de_DE.UTF-8 and tr_TR.UTF-8 are not both installed");
   FormatSettings s = FormatSettings::fromLocale();
   EXPECT_EQ(s.decimalSeparator, ',');
   EXPECT_EQ(s.shortDateFormat, "dd.MM.yyyy");

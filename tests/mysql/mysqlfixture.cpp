@@ -15,7 +15,7 @@ std::string messageOf(const std::function<void()>& action) {
 
 void MySqlFixture::SetUp() {
   TestDatabase::SetUp();
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFatalFailure()) return;
   data_ = std::make_unique<MySqlDatabase>("DATA");
   data_->setHost(server().host);
   data_->setPort(server().port);

@@ -6,6 +6,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "tests/support/skip.h"
+
 namespace korvel::test {
 
 std::optional<ServerAddress> ServerAddress::fromEnvironment() {
@@ -80,7 +82,7 @@ std::optional<std::string> SqlClient::scalar(const std::string& sql) {
 
 void TestDatabase::SetUp() {
   auto address = ServerAddress::fromEnvironment();
-  if (!address) GTEST_SKIP() << "no test server: run the tests through tools/test";
+  if (!address) KORVEL_SKIP("no test server: run the tests through tools/test");
   address_ = *address;
   std::random_device rd;
   name_ = "korvel_t_" + std::to_string(rd()) + std::to_string(rd() % 100000);

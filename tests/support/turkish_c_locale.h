@@ -9,6 +9,8 @@
 #include <clocale>
 #include <string>
 
+#include "tests/support/skip.h"
+
 namespace korvel::test {
 
 class TurkishCLocale : public ::testing::Test {
@@ -16,7 +18,7 @@ class TurkishCLocale : public ::testing::Test {
   void SetUp() override {
     saved_ = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "tr_TR.UTF-8") && !std::setlocale(LC_ALL, "tr_TR.utf8"))
-      GTEST_SKIP() << "the locale tr_TR.UTF-8 is not installed";
+      KORVEL_SKIP("the locale tr_TR.UTF-8 is not installed");
   }
   void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
 

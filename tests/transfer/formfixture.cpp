@@ -213,7 +213,7 @@ std::vector<std::string> BoxRecorder::errors() const {
 void FormTest::SetUp() {
   application();
   TestDatabase::SetUp();
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFatalFailure()) return;
   folder_ = std::make_unique<ProgramFolder>();
   boxes_ = std::make_unique<BoxRecorder>();
 }

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <filesystem>
 
+#include "tests/support/skip.h"
 #include "tests/transfer/formfixture.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(ProgramWindow, LayoutOnTheScreen) {
   QStringList tools;
   for (const char* tool : {"xvfb-run", "xwininfo", "import"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) tools << tool;
-  if (!tools.isEmpty()) GTEST_SKIP() << "not installed: " << tools.join(", ").toStdString();
+  if (!tools.isEmpty()) KORVEL_SKIP("not installed: " << tools.join(", ").toStdString());
 
   writeStandardFiles(true);
   std::filesystem::copy_file(KORVEL_PROGRAM, folder().programPath());

@@ -28,7 +28,7 @@ class InstalmentTest : public TransferTest {
  protected:
   void SetUp() override {
     TransferTest::SetUp();
-    if (!IsSkipped()) createKredistkdet(sql());
+    if (!IsSkipped() && !HasFatalFailure()) createKredistkdet(sql());
   }
   SqlRows kredi() {
     return rows(std::string("SELECT ") + kColumns + " FROM kredistkdet ORDER BY id");

@@ -4,6 +4,7 @@
 
 #include "dataset/format.h"
 #include "tests/support/c_locale.h"
+#include "tests/support/skip.h"
 #include "tests/transfer/transfer_fixture.h"
 
 namespace korvel::test {
@@ -51,7 +52,7 @@ class StockCardTest : public TransferTest {
  protected:
   void SetUp() override {
     TransferTest::SetUp();
-    if (!IsSkipped()) createStok(sql());
+    if (!IsSkipped() && !HasFatalFailure()) createStok(sql());
   }
   SqlRows stokRows(const std::string& where = "1") {
     return rows(std::string("SELECT ") + kRowColumns + " FROM stok WHERE " + where +
@@ -296,7 +297,7 @@ class StockCardSeparatorTest : public StockCardTest,
 TEST_P(StockCardSeparatorTest, PricesAreReadWithTheLocalesDecimalSeparator) {
   const SeparatorCase& c = GetParam();
   ScopedCLocale locale(c.locale);
-  if (!locale.ok()) GTEST_SKIP() << "the locale " << c.locale << " is not installed";
+  if (!locale.ok()) KORVEL_SKIP("the locale " << c.locale << " is not installed");
   FormatSettings::current() = FormatSettings::fromLocale();
   const auto priced = [](const std::string& barcode, const std::string& price) {
     Stock s;

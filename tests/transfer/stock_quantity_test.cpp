@@ -41,7 +41,7 @@ class StockQuantityTest : public TransferTest {
  protected:
   void SetUp() override {
     TransferTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     createStkdet(sql());
     createStkfis(sql());
   }

@@ -1,17 +1,29 @@
 #include "tests/transfer/transfer_fixture.h"
 
+#include <locale.h>
+
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
 #include "dataset/dates.h"
 #include "dataset/format.h"
+#include "tests/support/skip.h"
 #include "ui/ui.h"
 
 namespace korvel::test {
 
 void TransferTest::SetUp() {
+  // The runs in a named locale (the Turkish runs) need that locale installed:
+  // without it the C library would quietly stay in the C locale.
+  const char* named = std::getenv("LC_ALL");
+  if (named && *named) {
+    locale_t probe = newlocale(LC_ALL_MASK, named, locale_t(0));
+    if (!probe) KORVEL_SKIP("the locale " << named << " is not installed");
+    freelocale(probe);
+  }
   FormTest::SetUp();
   FormatSettings::current() = FormatSettings::turkish();
 }

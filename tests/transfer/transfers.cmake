@@ -18,6 +18,7 @@ endforeach()
 # locale, where the C library writes decimal commas and folds I to ı.
 foreach(name account_card stock_card stock_quantity instalment)
   add_test(NAME transfer_${name}_test_tr COMMAND transfer_${name}_test)
-  set_tests_properties(transfer_${name}_test_tr PROPERTIES LABELS db TIMEOUT 600 ENVIRONMENT
+  set_tests_properties(transfer_${name}_test_tr PROPERTIES LABELS db TIMEOUT 600
+    SKIP_RETURN_CODE ${KORVEL_SKIPPED} ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;LANG=tr_TR.UTF-8;LC_ALL=tr_TR.UTF-8;TZ=Europe/Istanbul")
 endforeach()

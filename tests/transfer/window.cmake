@@ -7,7 +7,7 @@ target_link_libraries(korvel_formfixture PUBLIC korvel_form korvel_mdbwriter kor
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 # The window without a database.
-korvel_add_test(window_test unit window_test.cpp)
+korvel_add_test(window_test unit window_test.cpp captions_test.cpp)
 target_link_libraries(window_test PRIVATE korvel_formfixture Qt6::Test)
 
 # The start-up connection against the test server.
