@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvel::detail {
 
@@ -15,7 +16,7 @@ struct Utf8Step {
   size_t length;
   bool valid;
 };
-Utf8Step decodeUtf8(const std::string& text, size_t pos);
+Utf8Step decodeUtf8(std::string_view text, size_t pos);
 void appendUtf8(std::string& out, char32_t codePoint);
 
 // The layout of the general float format: digits (no leading or trailing

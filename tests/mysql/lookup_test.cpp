@@ -1,6 +1,5 @@
 // The barcode look-up and navigation: parameters that hold SQL are looked up
-// as texts whatever the sql_mode, and rows that a large result does not hold
-// are fetched when the cursor needs them.
+// as texts whatever the sql_mode, and the cursor walks the rows of the open.
 #include <gtest/gtest.h>
 
 #include "tests/mysql/mysqlfixture.h"
@@ -103,15 +102,14 @@ INSTANTIATE_TEST_SUITE_P(SqlModes, LookupTest, ::testing::Values(false, true),
                            return info.param ? "NoBackslashEscapes" : "Default";
                          });
 
-class NavigationTest : public MySqlFixture, public ::testing::WithParamInterface<size_t> {};
+using NavigationTest = MySqlFixture;
 
-TEST_P(NavigationTest, WalksEveryRowWhateverTheRowsHeld) {
+TEST_F(NavigationTest, WalksEveryRowInTheServersOrder) {
   createTableFor("KREDI");
   for (int i = 1; i <= 5; ++i)
     sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA, FIRMAADI) VALUES ('1', " +
                std::to_string(i) + ", 'F" + std::to_string(i) + "')");
   MySqlQuery& q = formQuery("KREDI");
-  q.setRowCacheLimit(GetParam());
   q.open();
   EXPECT_EQ(q.recordCount(), 5);
   EXPECT_EQ(q.recNo(), 1);
@@ -126,13 +124,15 @@ TEST_P(NavigationTest, WalksEveryRowWhateverTheRowsHeld) {
   EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F5");
 }
 
-TEST_P(NavigationTest, PostedRowsJoinTheResult) {
+// A posted new row is current, and counted, but not held: the walk goes over
+// the rows of the open. An edited row shows its new values when it is
+// current again.
+TEST_F(NavigationTest, PostedRowIsCurrentButNotHeld) {
   createTableFor("KREDI");
   for (int i = 1; i <= 3; ++i)
     sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA, FIRMAADI) VALUES ('1', " +
                std::to_string(i) + ", 'F" + std::to_string(i) + "')");
   MySqlQuery& q = formQuery("KREDI");
-  q.setRowCacheLimit(GetParam());
   q.open();
   q.append();
   q.fieldByName("SIRA").setAsFloat(4);
@@ -141,36 +141,64 @@ TEST_P(NavigationTest, PostedRowsJoinTheResult) {
   EXPECT_EQ(q.recordCount(), 4);
   EXPECT_EQ(q.recNo(), 4);
   EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F4");
+  q.next();
+  EXPECT_TRUE(q.eof());
+  EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F4");
   q.first();
   EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F1");
   q.edit();
   q.fieldByName("FIRMAADI").setAsString("G1");
+  q.fieldByName("SIRA").setAsFloat(11);
   q.post();
   std::string seen;
+  for (q.first(); !q.eof(); q.next())
+    seen += q.fieldByName("FIRMAADI").text() + "/" + q.fieldByName("SIRA").text() + ",";
+  EXPECT_EQ(seen, "G1/11,F2/2,F3/3,");
+  q.close();
+  q.open();
+  seen.clear();
   for (q.first(); !q.eof(); q.next()) seen += q.fieldByName("FIRMAADI").text() + ",";
   EXPECT_EQ(seen, "G1,F2,F3,F4,");
 }
 
-TEST_F(MySqlFixture, LargeResultIsCountedNotHeld) {
+// Into an empty target: every posted row is current in turn, and the rows
+// are all in the table.
+TEST_F(NavigationTest, PostingIntoAnEmptyTarget) {
   createTableFor("KREDI");
-  sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA) VALUES ('1', 1), ('1', 2), ('1', 3)");
   MySqlQuery& q = formQuery("KREDI");
-  q.setRowCacheLimit(2);
   q.open();
-  EXPECT_EQ(takeSent(), std::vector<std::string>{"select *  from  kredistkdet\r\n"});
-  q.append();
-  q.fieldByName("SIRA").setAsFloat(9);
-  q.post();
-  EXPECT_EQ(takeWrites().size(), 1u);
-  q.first();
-  EXPECT_EQ(takeSent(), std::vector<std::string>{});  // the first row is held
-  q.next();                                           // the others are fetched now
-  EXPECT_EQ(takeSent(), std::vector<std::string>{"select *  from  kredistkdet\r\n"});
-  EXPECT_EQ(q.recordCount(), 4);
+  EXPECT_TRUE(q.eof());
+  for (int i = 1; i <= 3; ++i) {
+    q.append();
+    q.fieldByName("SIRA").setAsFloat(i);
+    q.post();
+    EXPECT_EQ(q.recordCount(), i);
+    EXPECT_EQ(q.recNo(), i);
+    EXPECT_EQ(q.fieldByName("SIRA").text(), std::to_string(i));
+  }
+  EXPECT_EQ(takeWrites().size(), 3u);
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM kredistkdet"), "3");
 }
 
-INSTANTIATE_TEST_SUITE_P(RowsHeld, NavigationTest,
-                         ::testing::Values(size_t{256}, size_t{1}, size_t{0}));
+// One select per open, however many rows the result has and however far the
+// cursor goes.
+TEST_F(NavigationTest, OneSelectPerOpen) {
+  createTableFor("KREDI");
+  sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA) SELECT '1', seq FROM seq_1_to_600");
+  MySqlQuery& q = formQuery("KREDI");
+  q.open();
+  EXPECT_EQ(takeSent(), std::vector<std::string>{"select *  from  kredistkdet\r\n"});
+  EXPECT_EQ(q.recordCount(), 600);
+  int rows = 0;
+  double sum = 0;
+  for (q.first(); !q.eof(); q.next()) {
+    ++rows;
+    sum += q.fieldByName("SIRA").asFloat();
+  }
+  EXPECT_EQ(rows, 600);
+  EXPECT_EQ(sum, 600.0 * 601 / 2);
+  EXPECT_EQ(takeSent(), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace korvel::test
