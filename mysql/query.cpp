@@ -123,26 +123,32 @@ void MySqlQuery::open() {
   q.madeFields = fields().empty();
 
   // Of each row only what can still be needed is kept: the columns of the
-  // fields, and those that an update's condition may name. That is the key
-  // (every key column carries a key flag); when the result may hold no whole
-  // key, every column that is no memo or blob.
+  // fields, and those that an update's condition may name. A result of every
+  // column of its table holds its whole primary key, if it has one, or else
+  // its first unique key (each key column carries a key flag); otherwise the
+  // condition may take every column that is no memo or blob.
   std::vector<bool> keep(n, q.madeFields);
   for (const auto& field : fields()) {
     const size_t column = q.names.find(field->fieldName());
     if (column != NameIndex::npos) keep[column] = true;
   }
   bool wholeTable = selectsEveryColumn(q.text) && !q.orgTable.empty();
-  bool hasKey = false;
+  bool hasPrimary = false, hasUnique = false;
   for (unsigned int i = 0; i < n; ++i) {
     wholeTable &= reported[i].org_table && q.orgTable == reported[i].org_table;
-    hasKey |= (q.columns[i].flags & (PRI_KEY_FLAG | UNIQUE_KEY_FLAG)) != 0;
+    hasPrimary |= (q.columns[i].flags & PRI_KEY_FLAG) != 0;
+    hasUnique |= (q.columns[i].flags & UNIQUE_KEY_FLAG) != 0;
   }
   std::vector<size_t> kept;
   for (unsigned int i = 0; i < n; ++i) {
-    if (q.columns[i].flags & kKeyFlags) keep[i] = true;
-    if (!(wholeTable && hasKey)) {
+    const unsigned flags = q.columns[i].flags;
+    if (wholeTable && hasPrimary) {
+      keep[i] = keep[i] || (flags & PRI_KEY_FLAG);
+    } else if (wholeTable && hasUnique) {
+      keep[i] = keep[i] || (flags & kKeyFlags);
+    } else if (!keep[i]) {
       const FieldKind kind = sql::classifyColumn(reports[i]).kind;
-      if (kind != FieldKind::Memo && kind != FieldKind::Blob) keep[i] = true;
+      keep[i] = (flags & kKeyFlags) || (kind != FieldKind::Memo && kind != FieldKind::Blob);
     }
     if (keep[i]) kept.push_back(i);
   }

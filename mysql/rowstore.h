@@ -1,11 +1,15 @@
 // The rows that a live query fetched, held compactly: of each row only the
 // columns that the query can still need, in blocks of raw bytes, and turned
-// into values only when a row becomes the current one.
+// into values only when a row becomes the current one. Beyond a few megabytes
+// the filled blocks move to an unnamed temporary file, so that a result of any
+// size takes bounded memory; a walk over the rows reads each block back once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -39,24 +43,38 @@ class RowStore {
 
  private:
   enum Tag : unsigned char { kNull, kText, kInteger, kDouble, kString };
+  struct Block {
+    std::unique_ptr<char[]> data;  // none once the block is in the file
+    size_t size = 0;
+    size_t used = 0;
+    long fileAt = -1;
+  };
+  struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
   char* space(size_t bytes);
+  void spillFilledBlocks();
+  uint64_t placeOf(const char* at) const;
+  const char* rowAt(size_t row) const;
   static char* putLength(char* at, size_t length);
   static const char* getLength(const char* at, size_t& length);
   static size_t lengthBytes(size_t length);
 
   std::vector<size_t> kept_;
   size_t columnCount_ = 0;
-  std::vector<const char*> rows_;  // where each row's cells begin
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t blockLeft_ = 0;
-  char* blockAt_ = nullptr;
+  std::deque<uint64_t> rows_;  // each row's block (high half) and offset in it
+  std::vector<Block> blocks_;
+  size_t inMemory_ = 0;  // bytes of the blocks held in memory
+  std::unique_ptr<std::FILE, CloseFile> file_;
+  mutable std::vector<char> cache_;  // the block last read back from the file
+  mutable size_t cached_ = SIZE_MAX;
 };
 
 template <class FromText>
 void RowStore::load(size_t row, Row& out, FromText&& fromText) const {
   out.resize(columnCount_);
   for (auto& value : out) value.reset();
-  const char* at = rows_[row];
+  const char* at = rowAt(row);
   for (const size_t column : kept_) {
     const auto tag = static_cast<Tag>(*at++);
     switch (tag) {

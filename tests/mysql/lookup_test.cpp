@@ -200,5 +200,43 @@ TEST_F(NavigationTest, OneSelectPerOpen) {
   EXPECT_EQ(takeSent(), std::vector<std::string>{});
 }
 
+// A result larger than the memory that the rows may take: every column of
+// every row comes back as fetched, in order, walked twice, and an edited row
+// shows its new values when it is current again.
+TEST_F(NavigationTest, LargeResultsComeBackWhole) {
+  createTableFor("BARKOD", {{"SIRA", "DOUBLE NOT NULL AUTO_INCREMENT PRIMARY KEY"}});
+  sql().exec(
+      "INSERT INTO stok (SIRKOD, ADI, KDV, BARKODU1, BARKODU5, BARKODU9) SELECT '1', "
+      "CONCAT('Ürün ', seq), seq / 4, REPEAT(CHAR(65 + seq % 26), 100), REPEAT('ş', 100), "
+      "REPEAT(CHAR(97 + seq % 26), 99) FROM seq_1_to_40000");
+  MySqlQuery& q = query("STOK", {"select *  from  stok"});
+  q.open();
+  ASSERT_EQ(q.recordCount(), 40000);
+  const auto check = [&](int expectedRows, const std::string& firstName) {
+    int rows = 0;
+    for (q.first(); !q.eof(); q.next()) {
+      ++rows;
+      const int sira = q.fieldByName("SIRA").asInteger();
+      ASSERT_EQ(sira, rows);
+      ASSERT_EQ(q.fieldByName("ADI").text(),
+                rows == 1 ? firstName : "Ürün " + std::to_string(sira));
+      ASSERT_EQ(q.fieldByName("KDV").asFloat(), sira / 4.0);
+      ASSERT_EQ(q.fieldByName("BARKODU1").text(), std::string(100, char('A' + sira % 26)));
+      ASSERT_EQ(utf8Length(q.fieldByName("BARKODU5").text()), 100u);
+      ASSERT_EQ(q.fieldByName("BARKODU9").text(), std::string(99, char('a' + sira % 26)));
+      ASSERT_TRUE(q.fieldByName("BARKODU2").isNull());
+    }
+    EXPECT_EQ(rows, expectedRows);
+  };
+  check(40000, "Ürün 1");
+  q.first();
+  q.edit();
+  q.fieldByName("ADI").setText("Yeni");
+  q.post();
+  check(40000, "Yeni");
+  EXPECT_EQ(takeWrites(),
+            std::vector<std::string>{"UPDATE `stok` SET `ADI`='Yeni' WHERE `SIRA`=1"});
+}
+
 }  // namespace
 }  // namespace korvel::test
