@@ -97,8 +97,9 @@ class MySqlDatabase {
 // persistent fields by column name, or, for a dataset without persistent
 // fields, fields made from the columns (dropped again on Close). Of each row
 // only the columns that the fields show and that an update's condition may
-// name are held, compactly; a row becomes values when it is current. Rows
-// posted by Append are not held: the walk goes over the rows fetched at open.
+// name are held, compactly (beyond a few megabytes in a temporary file); a row
+// becomes values when it is current. Rows posted by Append are not held: the
+// walk goes over the rows fetched at open.
 class MySqlQuery : public DataSet {
  public:
   MySqlQuery(std::string name, MySqlDatabase& database);
