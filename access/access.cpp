@@ -101,26 +101,17 @@ void AccessDataSet::open() {
     // No persistent fields: one field per result column, as long as it is open.
     for (size_t i = 0; i < result->columns.size(); ++i) {
       const access::TableColumn& column = table.columns[result->columns[i]];
-      auto field =
-          std::make_unique<Field>(result->names[i], result->names[i], column.kind, column.size);
-      field->setDataSet(this);
-      result->bound.emplace_back(field.get(), i);
-      mutableFields().push_back(std::move(field));
+      Field& field = addField(result->names[i], result->names[i], column.kind, column.size);
+      result->bound.emplace_back(&field, i);
     }
     result->defaultFields = true;
   } else {
-    for (const auto& field : fields()) {
-      size_t found = result->names.size();
-      for (size_t i = 0; i < result->names.size() && found == result->names.size(); ++i)
-        if (sameName(result->names[i], field->fieldName())) found = i;
-      if (found == result->names.size())
-        throw error("Field '" + field->fieldName() + "' not found");
-      const FieldKind actual = table.columns[result->columns[found]].kind;
-      if (!accepts(field->kind(), actual))
-        throw error("Type mismatch for field '" + field->fieldName() +
-                    "', expecting: " + kindName(field->kind()) + " actual: " + kindName(actual));
-      result->bound.emplace_back(field.get(), found);
-    }
+    NameIndex names;
+    names.assign(result->names.size(),
+                 [&](size_t i) -> std::string_view { return result->names[i]; });
+    bindPersistentFields(
+        names, [&](size_t i) { return table.columns[result->columns[i]].kind; }, accepts,
+        [&](Field& field, size_t column) { result->bound.emplace_back(&field, column); });
   }
 
   result_ = std::move(result);
@@ -130,7 +121,7 @@ void AccessDataSet::open() {
 }
 
 void AccessDataSet::close() {
-  if (result_ && result_->defaultFields) mutableFields().clear();
+  if (result_ && result_->defaultFields) dropFields();
   result_.reset();
   position_ = 0;
   eof_ = true;
@@ -138,10 +129,6 @@ void AccessDataSet::close() {
 }
 
 bool AccessDataSet::active() const { return result_ != nullptr; }
-
-void AccessDataSet::requireActive() const {
-  if (!active()) throw error("Cannot perform this operation on a closed dataset");
-}
 
 void AccessDataSet::first() {
   requireActive();

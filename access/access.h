@@ -57,7 +57,6 @@ class AccessDataSet : public DataSet {
  private:
   struct Result;
   void loadCurrent();
-  void requireActive() const;
 
   std::string connectionString_;
   std::string tableName_;

@@ -4,7 +4,7 @@
 #include "dataset/codepage.h"
 
 #include <array>
-#include <vector>
+#include <string_view>
 
 namespace korvel {
 namespace {
@@ -18,7 +18,7 @@ struct Utf8Step {
   bool valid;
 };
 
-Utf8Step decodeUtf8(const std::string& text, size_t pos) {
+Utf8Step decodeUtf8(std::string_view text, size_t pos) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
   if (lead < 0x80) return {lead, 1, true};
@@ -112,16 +112,27 @@ char32_t foldLetter(char32_t cp) {
   }
 }
 
-std::vector<char32_t> foldedName(const std::string& text) {
-  std::vector<char32_t> out;
-  for (size_t pos = 0; pos < text.size();) {
-    const auto step = decodeUtf8(text, pos);
-    out.push_back(step.valid ? foldLetter(step.codePoint)
-                             : 0x110000 + static_cast<unsigned char>(text[pos]));
-    pos += step.length;
+// The folded letters of a name, one at a time, read in place: a byte that is
+// not part of well-formed UTF-8 stands for itself, apart from every letter.
+class FoldedLetters {
+ public:
+  explicit FoldedLetters(std::string_view text) : text_(text) {}
+  bool done() const { return pos_ >= text_.size(); }
+  char32_t next() {
+    const auto lead = static_cast<unsigned char>(text_[pos_]);
+    if (lead < 0x80) {
+      ++pos_;
+      return lead >= 'A' && lead <= 'Z' ? char32_t(lead + 0x20) : char32_t(lead);
+    }
+    const auto step = decodeUtf8(text_, pos_);
+    pos_ += step.length;
+    return step.valid ? foldLetter(step.codePoint) : 0x110000 + lead;
   }
-  return out;
-}
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
 
 }  // namespace
 
@@ -187,9 +198,23 @@ std::string utf8Left(const std::string& utf8, size_t characters) {
   return utf8.substr(0, pos);
 }
 
-bool sameName(const std::string& a, const std::string& b) {
+bool sameName(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  return foldedName(a) == foldedName(b);
+  FoldedLetters x(a), y(b);
+  while (!x.done() && !y.done())
+    if (x.next() != y.next()) return false;
+  return x.done() && y.done();
+}
+
+size_t nameHash(std::string_view name) {
+  // FNV-1a over the folded letters, so that names that sameName() counts as
+  // one hash alike.
+  uint64_t hash = 14695981039346656037ull;
+  for (FoldedLetters letters(name); !letters.done();) {
+    hash ^= letters.next();
+    hash *= 1099511628211ull;
+  }
+  return static_cast<size_t>(hash);
 }
 
 }  // namespace korvel

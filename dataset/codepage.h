@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace korvel {
 
@@ -21,6 +22,8 @@ std::string cp1254ToUtf8(const std::string& bytes);
 
 // Letters compared without regard to case, for ASCII, Latin-1 and the Turkish
 // letters; the four letters I, ı, İ and i all count as one ("adı" is "ADI").
-bool sameName(const std::string& a, const std::string& b);
+bool sameName(std::string_view a, std::string_view b);
+// A hash of a name that is the same for names that sameName() counts as one.
+size_t nameHash(std::string_view name);
 
 }  // namespace korvel

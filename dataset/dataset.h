@@ -7,6 +7,7 @@
 
 #include "dataset/error.h"
 #include "dataset/field.h"
+#include "dataset/nameindex.h"
 
 namespace korvel {
 
@@ -41,13 +42,41 @@ class DataSet {
   virtual int recNo() const = 0;  // 1-based position of the current row; 0 without one
 
  protected:
-  std::vector<std::unique_ptr<Field>>& mutableFields() { return fields_; }
+  // Drops every field (those made from a result's columns, at close).
+  void dropFields();
   // The error "<dataset>: <message>".
   DataError error(const std::string& message) const;
+  // "<name>: Cannot perform this operation on a closed dataset" unless active.
+  void requireActive() const;
+
+  // Binds the persistent fields, in stored order, each to the first result
+  // column of its name (`columns` indexes the result's column names). The
+  // first field that finds no column raises "<name>: Field '%s' not found",
+  // the first whose column is of a kind that `accepts` refuses raises
+  // "<name>: Type mismatch for field '%s', expecting: %s actual: %s".
+  // bind(field, column) is called for each field that passed, in order.
+  template <class ColumnKind, class Accepts, class Bind>
+  void bindPersistentFields(const NameIndex& columns, ColumnKind&& columnKind, Accepts&& accepts,
+                            Bind&& bind) const {
+    for (const auto& field : fields_) {
+      const size_t column = columns.find(field->fieldName());
+      if (column == NameIndex::npos) throw notFound(field->fieldName());
+      const FieldKind actual = columnKind(column);
+      if (!accepts(field->kind(), actual)) throw typeMismatch(*field, actual);
+      bind(*field, column);
+    }
+  }
 
  private:
+  DataError notFound(const std::string& fieldName) const;
+  DataError typeMismatch(const Field& field, FieldKind actual) const;
+
   std::string name_;
   std::vector<std::unique_ptr<Field>> fields_;
+  // The fields by column name, made again at the first look-up after the
+  // fields changed.
+  mutable NameIndex fieldIndex_;
+  mutable bool fieldIndexStale_ = true;
 };
 
 }  // namespace korvel

@@ -22,7 +22,7 @@ bool isBooleanLetter(const std::string& v) {
   return c == 'Y' || c == 'N' || c == 'T' || c == 'F';
 }
 
-bool isTrueLetter(const std::string& v) {
+bool isTrueLetter(std::string_view v) {
   return v.size() == 1 && (asciiUpper(v[0]) == 'Y' || asciiUpper(v[0]) == 'T');
 }
 
@@ -214,7 +214,7 @@ bool bindsTo(FieldKind field, FieldKind column) {
   return group(field) != 0 && group(field) == group(column);
 }
 
-FieldValue valueFromServer(FieldKind kind, const std::string& text,
+FieldValue valueFromServer(FieldKind kind, std::string_view text,
                            const std::vector<std::string>& enumValues) {
   switch (kind) {
     case FieldKind::Boolean: {
@@ -239,13 +239,13 @@ FieldValue valueFromServer(FieldKind kind, const std::string& text,
       return v;
     }
     case FieldKind::Date:
-      return parseDate(text);
+      return parseDate(std::string(text));
     case FieldKind::Time:
-      return parseTime(text);
+      return parseTime(std::string(text));
     case FieldKind::DateTime:
-      return parseDateTime(text);
+      return parseDateTime(std::string(text));
     default:
-      return text;
+      return std::string(text);
   }
 }
 

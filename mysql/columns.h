@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dataset/field.h"
@@ -49,7 +50,7 @@ bool bindsTo(FieldKind field, FieldKind column);
 
 // The server's text of a value as the column's kind holds it: integers
 // (Boolean: 1 for Y or T), doubles, day numbers (a zero date is day 0), texts.
-FieldValue valueFromServer(FieldKind columnKind, const std::string& text,
+FieldValue valueFromServer(FieldKind columnKind, std::string_view text,
                            const std::vector<std::string>& enumValues);
 
 // A value brought to the storage of a field of the given kind.

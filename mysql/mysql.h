@@ -93,11 +93,13 @@ class MySqlDatabase {
 
 // A live query over one table of DATA.
 //
-// Open runs the query and binds the fields: persistent fields by column name,
-// or, for a dataset without persistent fields, fields made from the columns
-// (dropped again on Close). The rows of a large result are not held: Open
-// counts them and keeps the first; the others are fetched again when the
-// cursor first needs them.
+// Open runs the query once, reads its whole result and binds the fields:
+// persistent fields by column name, or, for a dataset without persistent
+// fields, fields made from the columns (dropped again on Close). Of each row
+// only the columns that the fields show and that an update's condition may
+// name are held, compactly (beyond a few megabytes in a temporary file); a row
+// becomes values when it is current. Rows posted by Append are not held: the
+// walk goes over the rows fetched at open.
 class MySqlQuery : public DataSet {
  public:
   MySqlQuery(std::string name, MySqlDatabase& database);
@@ -140,16 +142,12 @@ class MySqlQuery : public DataSet {
 
   // The text that the last Open sent.
   const std::string& queryText() const;
-  // Results with more rows than this are counted, not held (default 256).
-  void setRowCacheLimit(size_t rows);
 
  private:
   friend class MySqlDatabase;
   struct Impl;
-  void requireActive() const;
   void requireLive() const;
   void bindFields();
-  void fetchAllRows();
   void loadCurrentRow();
   void postInsert();
   void postUpdate();

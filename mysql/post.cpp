@@ -154,12 +154,11 @@ void MySqlQuery::postInsert() {
   database_.execute(statement);
   for (size_t i = 0; i < q.columns.size(); ++i)
     if (row[i]) row[i] = sql::valueForField(q.columns[i].columnType.kind, *row[i]);
-  if (q.complete) q.rows.push_back(row);
+  // The posted row is current but not held: the walk goes over the fetched rows.
   ++q.count;
   q.cur = q.count - 1;
   q.eof = false;
   q.current = std::move(row);
-  if (q.cur == 0) q.firstRow = q.current;
   state_ = State::Browse;
   loadCurrentRow();
 }
@@ -216,9 +215,8 @@ void MySqlQuery::postUpdate() {
                                      conditions,
                                      [this](const std::string& s) { return database_.escape(s); }));
   q.current = std::move(row);
-  if (q.complete && q.cur >= 0 && q.cur < static_cast<int>(q.rows.size()))
-    q.rows[q.cur] = q.current;
-  if (q.cur == 0) q.firstRow = q.current;
+  if (q.cur >= 0 && q.cur < static_cast<int>(q.rows.size()))
+    q.rows.replace(static_cast<size_t>(q.cur), q.current);
   state_ = State::Browse;
   loadCurrentRow();
 }

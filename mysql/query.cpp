@@ -1,23 +1,13 @@
 // A live query: open, field binding and navigation.
 #include <mysql.h>
 
+#include "dataset/ascii.h"
 #include "dataset/codepage.h"
 #include "mysql/query_impl.h"
 
 namespace korvel {
 
 namespace {
-
-using RawRow = std::vector<std::optional<std::string>>;
-
-RawRow rawRow(MYSQL_ROW row, const unsigned long* lengths, unsigned int n) {
-  RawRow out;
-  out.reserve(n);
-  for (unsigned int i = 0; i < n; ++i)
-    out.push_back(row[i] ? std::optional<std::string>(std::string(row[i], lengths[i]))
-                         : std::nullopt);
-  return out;
-}
 
 unsigned charMaxLen(unsigned charsetnr) {
   if (charsetnr == sql::kBinaryCharset) return 1;
@@ -32,14 +22,29 @@ bool serverFilled(const QueryColumn& c) {
   return (c.flags & AUTO_INCREMENT_FLAG) != 0;
 }
 
+// Whether the query asks for every column of its table ("select * from ...").
+bool selectsEveryColumn(const std::string& text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t i = 0;
+  while (i < text.size() && blank(text[i])) ++i;
+  static constexpr std::string_view kSelect = "select";
+  for (const char k : kSelect)
+    if (i >= text.size() || asciiLower(text[i++]) != k) return false;
+  const size_t wordEnd = i;
+  while (i < text.size() && blank(text[i])) ++i;
+  if (i == wordEnd || i >= text.size() || text[i] != '*') return false;
+  return i + 1 == text.size() || blank(text[i + 1]);
+}
+
+constexpr unsigned kKeyFlags = PRI_KEY_FLAG | UNIQUE_KEY_FLAG | MULTIPLE_KEY_FLAG | PART_KEY_FLAG;
+
 }  // namespace
 
-Row MySqlQuery::Impl::convert(const RawRow& raw) const {
-  Row row(columns.size());
-  for (size_t i = 0; i < columns.size() && i < raw.size(); ++i)
-    if (raw[i])
-      row[i] = sql::valueFromServer(columns[i].columnType.kind, *raw[i], columns[i].enumValues);
-  return row;
+void MySqlQuery::Impl::loadFetched(size_t row) {
+  rows.load(row, current, [this](size_t column, std::string_view text) {
+    const QueryColumn& c = columns[column];
+    return sql::valueFromServer(c.columnType.kind, text, c.enumValues);
+  });
 }
 
 MySqlQuery::MySqlQuery(std::string name, MySqlDatabase& database)
@@ -72,13 +77,7 @@ std::optional<std::string> MySqlQuery::paramText(const std::string& param) const
 
 const std::string& MySqlQuery::queryText() const { return impl_->text; }
 
-void MySqlQuery::setRowCacheLimit(size_t rows) { impl_->cacheLimit = rows; }
-
 bool MySqlQuery::active() const { return state_ != State::Inactive; }
-
-void MySqlQuery::requireActive() const {
-  if (!active()) throw error("Cannot perform this operation on a closed dataset");
-}
 
 void MySqlQuery::requireLive() const {
   if (!requestLive_) throw error("Cannot modify a read-only dataset");
@@ -87,10 +86,8 @@ void MySqlQuery::requireLive() const {
 void MySqlQuery::open() {
   if (active()) return;
   if (!database_.connected()) database_.open();
-  const size_t limit = impl_->cacheLimit;
   impl_ = std::make_unique<Impl>();
   Impl& q = *impl_;
-  q.cacheLimit = limit;
   q.text = sql::buildQueryText(sql_, params_,
                                [this](const std::string& s) { return database_.escape(s); });
   q.table = sql::tableOfQuery(sql_);
@@ -106,9 +103,10 @@ void MySqlQuery::open() {
   const unsigned int n = mysql_num_fields(result);
   const MYSQL_FIELD* reported = mysql_fetch_fields(result);
   std::vector<sql::ColumnReport> reports(n);
+  q.columns.resize(n);
   for (unsigned int i = 0; i < n; ++i) {
     const MYSQL_FIELD& f = reported[i];
-    QueryColumn c;
+    QueryColumn& c = q.columns[i];
     c.name = f.name;
     c.orgName = f.org_name && *f.org_name ? f.org_name : f.name;
     c.type = f.type;
@@ -122,33 +120,58 @@ void MySqlQuery::open() {
       q.orgTable = f.org_table;
       q.schema = f.db ? f.db : "";
     }
-    q.columns.push_back(std::move(c));
   }
-  // The rows: all of a small result, only the first of a large one.
-  std::vector<RawRow> raw;
-  RawRow firstRaw;
-  while (MYSQL_ROW row = mysql_fetch_row(result)) {
-    if (q.count == 0) firstRaw = rawRow(row, mysql_fetch_lengths(result), n);
-    if (raw.size() < q.cacheLimit && q.count == static_cast<int>(raw.size()))
-      raw.push_back(rawRow(row, mysql_fetch_lengths(result), n));
-    ++q.count;
+  q.names.assign(n, [&q](size_t i) -> std::string_view { return q.columns[i].name; });
+  q.madeFields = fields().empty();
+
+  // Of each row only what can still be needed is kept: the columns of the
+  // fields, and those that an update's condition may name. A result of every
+  // column of its table holds its whole primary key, if it has one, or else
+  // its first unique key (each key column carries a key flag); otherwise the
+  // condition may take every column that is no memo or blob.
+  std::vector<bool> keep(n, q.madeFields);
+  for (const auto& field : fields()) {
+    const size_t column = q.names.find(field->fieldName());
+    if (column != NameIndex::npos) keep[column] = true;
   }
+  bool wholeTable = selectsEveryColumn(q.text) && !q.orgTable.empty();
+  bool hasPrimary = false, hasUnique = false;
+  for (unsigned int i = 0; i < n; ++i) {
+    wholeTable &= reported[i].org_table && q.orgTable == reported[i].org_table;
+    hasPrimary |= (q.columns[i].flags & PRI_KEY_FLAG) != 0;
+    hasUnique |= (q.columns[i].flags & UNIQUE_KEY_FLAG) != 0;
+  }
+  std::vector<size_t> kept;
+  for (unsigned int i = 0; i < n; ++i) {
+    const unsigned flags = q.columns[i].flags;
+    if (wholeTable && hasPrimary) {
+      keep[i] = keep[i] || (flags & PRI_KEY_FLAG);
+    } else if (wholeTable && hasUnique) {
+      keep[i] = keep[i] || (flags & kKeyFlags);
+    } else if (!keep[i]) {
+      const FieldKind kind = sql::classifyColumn(reports[i]).kind;
+      keep[i] = (flags & kKeyFlags) || (kind != FieldKind::Memo && kind != FieldKind::Blob);
+    }
+    if (keep[i]) kept.push_back(i);
+  }
+  q.rows.reset(std::move(kept), n);
+
+  // The whole result is read now, so that the connection is free again.
+  while (MYSQL_ROW row = mysql_fetch_row(result))
+    q.rows.addFetched(row, mysql_fetch_lengths(result));
   const bool failed = mysql_errno(m) != 0;
   const DataError fetchError = database_.serverError();
   mysql_free_result(result);
   if (failed) {
     database_.dropIfLost();
     impl_ = std::make_unique<Impl>();
-    impl_->cacheLimit = limit;
     throw fetchError;
   }
-  q.complete = q.count == static_cast<int>(raw.size());
-  if (!q.complete) raw.clear();
+  q.count = static_cast<int>(q.rows.size());
 
   try {
     bool hasEnum = false;
     for (const auto& c : q.columns) hasEnum |= (c.flags & ENUM_FLAG) || c.type == MYSQL_TYPE_ENUM;
-    q.madeFields = fields().empty();
     if (hasEnum || q.madeFields) loadTableInfo();
     for (unsigned int i = 0; i < n; ++i) {
       QueryColumn& c = q.columns[i];
@@ -163,18 +186,16 @@ void MySqlQuery::open() {
         sql::booleanTexts(c.enumValues, c.form.trueText, c.form.falseText);
     }
     bindFields();
-    for (auto& r : raw) q.rows.push_back(q.convert(r));
-    if (q.count > 0) q.firstRow = q.complete ? q.rows.front() : q.convert(firstRaw);
   } catch (...) {
-    if (q.madeFields) mutableFields().clear();
+    if (q.madeFields) dropFields();
     impl_ = std::make_unique<Impl>();
-    impl_->cacheLimit = limit;
     throw;
   }
   state_ = State::Browse;
   q.cur = q.count > 0 ? 0 : -1;
   q.eof = q.count == 0;
-  if (q.count > 0) q.current = q.firstRow;
+  q.current.assign(n, std::nullopt);
+  if (q.count > 0) q.loadFetched(0);
   loadCurrentRow();
 }
 
@@ -191,31 +212,23 @@ void MySqlQuery::bindFields() {
       c.field = &addField(name() + c.name, c.name, c.columnType.kind, c.columnType.size, required);
     }
   } else {
-    for (const auto& field : fields()) {
-      QueryColumn* column = nullptr;
-      for (QueryColumn& c : q.columns)
-        if (sameName(c.name, field->fieldName())) {
-          column = &c;
-          break;
-        }
-      if (!column) throw error("Field '" + field->fieldName() + "' not found");
-      if (!sql::bindsTo(field->kind(), column->columnType.kind))
-        throw error("Type mismatch for field '" + field->fieldName() + "', expecting: " +
-                    kindName(field->kind()) + " actual: " + kindName(column->columnType.kind));
-      column->field = field.get();
-      // A memo or blob field takes its size from the column.
-      if (field->kind() == FieldKind::Memo || field->kind() == FieldKind::Blob)
-        field->setSize(column->length);
-    }
+    bindPersistentFields(
+        q.names, [&q](size_t i) { return q.columns[i].columnType.kind; }, sql::bindsTo,
+        [&q](Field& field, size_t i) {
+          QueryColumn& column = q.columns[i];
+          column.field = &field;
+          // A memo or blob field takes its size from the column.
+          if (field.kind() == FieldKind::Memo || field.kind() == FieldKind::Blob)
+            field.setSize(column.length);
+        });
   }
 }
 
 void MySqlQuery::close() {
   if (!active()) return;
   state_ = State::Inactive;
-  const size_t limit = impl_->cacheLimit;
   if (impl_->madeFields) {
-    mutableFields().clear();
+    dropFields();
   } else {
     for (const auto& f : fields()) {
       f->loadValue(std::nullopt);
@@ -223,7 +236,6 @@ void MySqlQuery::close() {
     }
   }
   impl_ = std::make_unique<Impl>();
-  impl_->cacheLimit = limit;
 }
 
 void MySqlQuery::loadCurrentRow() {
@@ -238,29 +250,20 @@ void MySqlQuery::loadCurrentRow() {
   }
 }
 
-void MySqlQuery::fetchAllRows() {
-  Impl& q = *impl_;
-  if (q.complete) return;
-  const auto raw = database_.query(q.text);
-  q.rows.clear();
-  for (const auto& r : raw) q.rows.push_back(q.convert(r));
-  q.complete = true;
-  q.count = static_cast<int>(q.rows.size());
-  if (q.cur >= q.count) q.cur = q.count - 1;
-  q.firstRow = q.count > 0 ? q.rows.front() : Row();
-}
-
 void MySqlQuery::first() {
   requireActive();
   cancel();
   Impl& q = *impl_;
-  if (q.count == 0) {
+  if (q.rows.size() > 0) {
+    q.cur = 0;
+    q.eof = false;
+    q.loadFetched(0);
+  } else if (q.count == 0) {
     q.cur = -1;
     q.eof = true;
   } else {
-    q.cur = 0;
+    // Nothing fetched, rows posted since: the row posted last stays current.
     q.eof = false;
-    q.current = q.complete ? q.rows.front() : q.firstRow;
   }
   loadCurrentRow();
 }
@@ -269,17 +272,13 @@ void MySqlQuery::next() {
   requireActive();
   cancel();
   Impl& q = *impl_;
-  if (q.eof || q.cur + 1 >= q.count) {
-    q.eof = true;
-    return;
-  }
-  fetchAllRows();
-  if (q.cur + 1 >= q.count) {
+  // Posted rows are not held: the walk goes over the rows fetched at open.
+  if (q.eof || q.cur + 1 >= static_cast<int>(q.rows.size())) {
     q.eof = true;
     return;
   }
   ++q.cur;
-  q.current = q.rows[q.cur];
+  q.loadFetched(static_cast<size_t>(q.cur));
   loadCurrentRow();
 }
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "dataset/nameindex.h"
 #include "mysql/columns.h"
 #include "mysql/mysql.h"
+#include "mysql/rowstore.h"
 #include "mysql/statements.h"
 
 namespace korvel {
-
-using Row = std::vector<std::optional<FieldValue>>;
 
 struct QueryColumn {
   std::string name;     // as the result names it
@@ -53,19 +53,18 @@ struct MySqlQuery::Impl {
   TableInfo info;
   bool madeFields = false;
 
-  // Rows: all of them when `complete`, else only the first (and `count` says
-  // how many there are).
-  std::vector<Row> rows;
-  bool complete = false;
-  Row firstRow;
-  int count = 0;
-  int cur = -1;  // index of the current row, -1 without one
+  NameIndex names;  // the columns by name
+
+  // The rows fetched at open, each with the columns that can still be needed:
+  // those of the fields and those that find a row again on update.
+  RowStore rows;
+  int count = 0;  // the rows fetched and the rows posted since
+  int cur = -1;   // index of the current row, -1 without one
   bool eof = true;
   Row current;  // the current row's values as fetched or posted
-  size_t cacheLimit = 256;
 
-  // Native values of one fetched row.
-  Row convert(const std::vector<std::optional<std::string>>& raw) const;
+  // Makes the fetched row at that index the current one.
+  void loadFetched(size_t row);
 };
 
 }  // namespace korvel

@@ -61,13 +61,15 @@ void TForm1::runTransfer(const korvel::TransferMember& member) {
     target.open();
   }
 
+  const auto rowWork = member.startRows ? member.startRows(run) : member.rowWork;
+
   G3->setProgress(0);
   G3->setMaxValue(100);
   G3->setVisible(true);
 
   source.first();
   while (!source.eof()) {
-    if (member.rowWork(run) == korvel::RowOutcome::EndRun) return;
+    if (rowWork(run) == korvel::RowOutcome::EndRun) return;
     const int k = source.recNo();
     const int n = source.recordCount();
     G3->setProgress(korvel::progressValue(k, n));

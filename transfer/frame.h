@@ -54,6 +54,10 @@ struct TransferMember {
   std::optional<std::string> stopMessage;
   // The work for the current source row, before its progress step.
   std::function<RowOutcome(const TransferRun&)> rowWork;
+  // Once the targets are open, before the first row: the row work of this run,
+  // which takes rowWork's place (it may hold what the open made, such as the
+  // target's fields). May be empty.
+  std::function<std::function<RowOutcome(const TransferRun&)>(const TransferRun&)> startRows;
   // After the loop, once the gauge is hidden; may be empty.
   std::function<void(const TransferRun&)> endWork;
   // Shown last; none: the run ends without a message.

@@ -1,4 +1,6 @@
 // The four transfers: each one's settings in the frame and its row work.
+#include <array>
+
 #include "dataset/codepage.h"
 #include "dataset/dates.h"
 #include "transfer/frame.h"
@@ -11,42 +13,92 @@ using ui::MessageBoxes;
 namespace {
 
 // ---------------------------------------------------------------------------
-// Account cards: one firma row per carikartlar row, every column found by name.
-RowOutcome accountCardRow(const TransferRun& run) {
-  TForm1& f = run.form;
-  MySqlQuery& target = *f.MYCARI;
-  const auto column = [&target](const char* name) -> Field& { return target.fieldByName(name); };
+// Account cards: one firma row per carikartlar row, the 27 columns found by
+// name among the fields that MYCARI made when it opened.
+namespace firma {
+enum Column : size_t {
+  SIRKOD,
+  MUHKODU,
+  KEFILUNVANI,
+  FIRKOD,
+  FIRMAADI,
+  YETKILI,
+  ADRES1,
+  WEB,
+  TELEFON1,
+  TELEFON2,
+  FAX,
+  VDAIRE,
+  VNO,
+  FGRUP,
+  HESAPTURU,
+  ILCE,
+  SEHIR,
+  SATISSORUMLUSU,
+  MERKEZHESAP,
+  ACILISTARIHI,
+  DOVIZCINSI,
+  OZELKOD,
+  HESAPTUR,
+  SATICIKODU,
+  FIRMAALTGRUP,
+  FIRMAALTGRUP1,
+  YERLESIM,
+  kCount
+};
+constexpr std::array<const char*, kCount> kNames = {
+    "SIRKOD",       "MUHKODU",       "KEFILUNVANI", "FIRKOD",   "FIRMAADI", "YETKILI",
+    "ADRES1",       "WEB",           "TELEFON1",    "TELEFON2", "FAX",      "VDAIRE",
+    "VNO",          "FGRUP",         "HESAPTURU",   "ILCE",     "SEHIR",    "SATISSORUMLUSU",
+    "MERKEZHESAP",  "ACILISTARIHI",  "DOVIZCINSI",  "OZELKOD",  "HESAPTUR", "SATICIKODU",
+    "FIRMAALTGRUP", "FIRMAALTGRUP1", "YERLESIM"};
+}  // namespace firma
 
-  target.append();
-  column("SIRKOD").setText(run.companyCode());
-  column("MUHKODU").setText(f.carilerVERGINO->text());
-  column("KEFILUNVANI").setText(f.carilerESKIKODU->text());
-  column("FIRKOD").setText(f.carilerKODU->text());
-  column("FIRMAADI").setText(f.carilerUNVANI->text());
-  column("YETKILI").setText(f.carilerYETKILI->text());
-  column("ADRES1").setText(f.carilerADRES->text());
-  column("WEB").setText(f.carilerWEBADRESI->text());
-  column("TELEFON1").setText(f.carilerTELEFON1->text());
-  column("TELEFON2").setText(f.carilerTELEFON2->text());
-  column("FAX").setText(f.carilerFAX->text());
-  column("VDAIRE").setText(f.carilerVERGIDAIRESI->text());
-  column("VNO").setText(f.carilerVERGINO->text());
-  column("FGRUP").setText("0");
-  column("HESAPTURU").setAsVariant(Variant{f.carilerHESAPTURU->asInteger()});
-  column("ILCE").setAsVariant(Variant{f.carilerILCE->text()});
-  column("SEHIR").setText(f.carilerSEHIR->text());
-  column("SATISSORUMLUSU").setText("0");
-  column("MERKEZHESAP").setText("0");
-  column("ACILISTARIHI").setAsVariant(Variant{DateValue{today()}});
-  column("DOVIZCINSI").setText("TL");
-  column("OZELKOD").setText("0");
-  column("HESAPTUR").setText(f.carilerHESAPTURU->text());
-  column("SATICIKODU").setText("0");
-  column("FIRMAALTGRUP").setText("0");
-  column("FIRMAALTGRUP1").setText("0");
-  column("YERLESIM").setText("0");
-  target.post();
-  return RowOutcome::Continue;
+// The fields stay as the open made them until MYCARI closes, so the run looks
+// them up once. A column that has no field raises the look-up's error ("MYCARI:
+// Field 'X' not found") in its turn: in the first row, after the append.
+std::function<RowOutcome(const TransferRun&)> accountCardRows(const TransferRun& run) {
+  MySqlQuery& target = *run.form.MYCARI;
+  std::array<Field*, firma::kCount> held{};
+  for (size_t i = 0; i < firma::kCount; ++i) held[i] = target.findField(firma::kNames[i]);
+
+  return [&target, held](const TransferRun& run) {
+    TForm1& f = run.form;
+    const auto column = [&](firma::Column c) -> Field& {
+      return held[c] ? *held[c] : target.fieldByName(firma::kNames[c]);
+    };
+    using namespace firma;
+    target.append();
+    column(SIRKOD).setText(run.companyCode());
+    column(MUHKODU).setText(f.carilerVERGINO->text());
+    column(KEFILUNVANI).setText(f.carilerESKIKODU->text());
+    column(FIRKOD).setText(f.carilerKODU->text());
+    column(FIRMAADI).setText(f.carilerUNVANI->text());
+    column(YETKILI).setText(f.carilerYETKILI->text());
+    column(ADRES1).setText(f.carilerADRES->text());
+    column(WEB).setText(f.carilerWEBADRESI->text());
+    column(TELEFON1).setText(f.carilerTELEFON1->text());
+    column(TELEFON2).setText(f.carilerTELEFON2->text());
+    column(FAX).setText(f.carilerFAX->text());
+    column(VDAIRE).setText(f.carilerVERGIDAIRESI->text());
+    column(VNO).setText(f.carilerVERGINO->text());
+    column(FGRUP).setText("0");
+    column(HESAPTURU).setAsVariant(Variant{f.carilerHESAPTURU->asInteger()});
+    column(ILCE).setAsVariant(Variant{f.carilerILCE->text()});
+    column(SEHIR).setText(f.carilerSEHIR->text());
+    column(SATISSORUMLUSU).setText("0");
+    column(MERKEZHESAP).setText("0");
+    column(ACILISTARIHI).setAsVariant(Variant{DateValue{today()}});
+    column(DOVIZCINSI).setText("TL");
+    column(OZELKOD).setText("0");
+    column(HESAPTUR).setText(f.carilerHESAPTURU->text());
+    column(SATICIKODU).setText("0");
+    column(FIRMAALTGRUP).setText("0");
+    column(FIRMAALTGRUP1).setText("0");
+    column(YERLESIM).setText("0");
+    target.post();
+    return RowOutcome::Continue;
+  };
 }
 
 // ---------------------------------------------------------------------------
@@ -208,7 +260,8 @@ const TransferMember& accountCardTransfer() {
       .lateTarget = &TForm1::MYCARI,
       .minimumRows = 1,
       .stopMessage = "Aktarılacak Bilgi Yok",
-      .rowWork = accountCardRow,
+      .rowWork = nullptr,
+      .startRows = accountCardRows,
       .endWork = nullptr,
       .closingMessage = "Cari Hesap Kartları  Aktarıldı",
   };
@@ -225,6 +278,7 @@ const TransferMember& stockCardTransfer() {
       .minimumRows = 1,
       .stopMessage = "Aktarılacak Bilgi Yok",
       .rowWork = stockCardRow,
+      .startRows = nullptr,
       .endWork = copyStockSequence,
       .closingMessage = "Stok Kartları Aktarıldı",
   };
@@ -241,6 +295,7 @@ const TransferMember& stockQuantityTransfer() {
       .minimumRows = 2,
       .stopMessage = "Aktarılacak Stok Miktarları  Yok",
       .rowWork = stockQuantityRow,
+      .startRows = nullptr,
       .endWork = writeOpeningHeader,
       .closingMessage = std::nullopt,
   };
@@ -257,6 +312,7 @@ const TransferMember& instalmentTransfer() {
       .minimumRows = 1,
       .stopMessage = std::nullopt,
       .rowWork = instalmentRow,
+      .startRows = nullptr,
       .endWork = nullptr,
       .closingMessage = "Taksitler Aktarıldı",
   };

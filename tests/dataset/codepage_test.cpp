@@ -5,6 +5,7 @@
 
 #include "dataset/field.h"
 #include "dataset/format.h"
+#include "dataset/nameindex.h"
 
 namespace korvel {
 namespace {
@@ -94,6 +95,30 @@ TEST(SameName, LetterCaseIsIgnored) {
   EXPECT_FALSE(sameName("SEHIR", "ŞEHİR"));
   EXPECT_FALSE(sameName("A_B", "A B"));
   EXPECT_FALSE(sameName("", "x"));
+}
+
+// The look-up table finds a name by every spelling that sameName() accepts
+// (alike names hash alike), and of alike names the first keeps the name.
+TEST(NameIndex, FindsNamesAsSameNameComparesThem) {
+  const std::vector<std::string> names = {"SIRKOD", "ADI",   "adı", "ŞEHİR", "Œ",
+                                          "Ÿ",      "a\xff", "ÀÉ",  "",      "İL"};
+  NameIndex index;
+  index.assign(names.size(), [&](size_t i) -> std::string_view { return names[i]; });
+  constexpr size_t none = NameIndex::npos;
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {"sirkod", 0}, {"SirKod", 0},   {"SIRKOD", 0},   {"Adı", 1},        {"adi", 1},
+      {"ADİ", 1},    {"şehir", 3},    {"SEHIR", none}, {"œ", 4},          {"ÿ", 5},
+      {"A\xff", 6},  {"a\xfe", none}, {"a\xc3", none}, {"àé", 7},         {"", 8},
+      {"il", 9},     {"IL", 9},       {"SIRKO", none}, {"SIRKODU", none}, {"KODU", none}};
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(index.find(name), expected) << name;
+    if (expected != none) {
+      EXPECT_TRUE(sameName(name, names[expected])) << name;
+      EXPECT_EQ(nameHash(name), nameHash(names[expected])) << name;
+    }
+  }
+  NameIndex empty;
+  EXPECT_EQ(empty.find("ADI"), none);
 }
 
 TEST(KindNames, AsTheMessagesWriteThem) {

@@ -1,8 +1,8 @@
 // The barcode look-up and navigation: parameters that hold SQL are looked up
-// as texts whatever the sql_mode, and rows that a large result does not hold
-// are fetched when the cursor needs them.
+// as texts whatever the sql_mode, and the cursor walks the rows of the open.
 #include <gtest/gtest.h>
 
+#include "dataset/codepage.h"
 #include "tests/mysql/mysqlfixture.h"
 
 namespace korvel::test {
@@ -103,15 +103,14 @@ INSTANTIATE_TEST_SUITE_P(SqlModes, LookupTest, ::testing::Values(false, true),
                            return info.param ? "NoBackslashEscapes" : "Default";
                          });
 
-class NavigationTest : public MySqlFixture, public ::testing::WithParamInterface<size_t> {};
+using NavigationTest = MySqlFixture;
 
-TEST_P(NavigationTest, WalksEveryRowWhateverTheRowsHeld) {
+TEST_F(NavigationTest, WalksEveryRowInTheServersOrder) {
   createTableFor("KREDI");
   for (int i = 1; i <= 5; ++i)
     sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA, FIRMAADI) VALUES ('1', " +
                std::to_string(i) + ", 'F" + std::to_string(i) + "')");
   MySqlQuery& q = formQuery("KREDI");
-  q.setRowCacheLimit(GetParam());
   q.open();
   EXPECT_EQ(q.recordCount(), 5);
   EXPECT_EQ(q.recNo(), 1);
@@ -126,13 +125,15 @@ TEST_P(NavigationTest, WalksEveryRowWhateverTheRowsHeld) {
   EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F5");
 }
 
-TEST_P(NavigationTest, PostedRowsJoinTheResult) {
+// A posted new row is current, and counted, but not held: the walk goes over
+// the rows of the open. An edited row shows its new values when it is
+// current again.
+TEST_F(NavigationTest, PostedRowIsCurrentButNotHeld) {
   createTableFor("KREDI");
   for (int i = 1; i <= 3; ++i)
     sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA, FIRMAADI) VALUES ('1', " +
                std::to_string(i) + ", 'F" + std::to_string(i) + "')");
   MySqlQuery& q = formQuery("KREDI");
-  q.setRowCacheLimit(GetParam());
   q.open();
   q.append();
   q.fieldByName("SIRA").setAsFloat(4);
@@ -141,36 +142,102 @@ TEST_P(NavigationTest, PostedRowsJoinTheResult) {
   EXPECT_EQ(q.recordCount(), 4);
   EXPECT_EQ(q.recNo(), 4);
   EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F4");
+  q.next();
+  EXPECT_TRUE(q.eof());
+  EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F4");
   q.first();
   EXPECT_EQ(q.fieldByName("FIRMAADI").text(), "F1");
   q.edit();
   q.fieldByName("FIRMAADI").setAsString("G1");
+  q.fieldByName("SIRA").setAsFloat(11);
   q.post();
   std::string seen;
+  for (q.first(); !q.eof(); q.next())
+    seen += q.fieldByName("FIRMAADI").text() + "/" + q.fieldByName("SIRA").text() + ",";
+  EXPECT_EQ(seen, "G1/11,F2/2,F3/3,");
+  q.close();
+  q.open();
+  seen.clear();
   for (q.first(); !q.eof(); q.next()) seen += q.fieldByName("FIRMAADI").text() + ",";
   EXPECT_EQ(seen, "G1,F2,F3,F4,");
 }
 
-TEST_F(MySqlFixture, LargeResultIsCountedNotHeld) {
+// Into an empty target: every posted row is current in turn, and the rows
+// are all in the table.
+TEST_F(NavigationTest, PostingIntoAnEmptyTarget) {
   createTableFor("KREDI");
-  sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA) VALUES ('1', 1), ('1', 2), ('1', 3)");
   MySqlQuery& q = formQuery("KREDI");
-  q.setRowCacheLimit(2);
   q.open();
-  EXPECT_EQ(takeSent(), std::vector<std::string>{"select *  from  kredistkdet\r\n"});
-  q.append();
-  q.fieldByName("SIRA").setAsFloat(9);
-  q.post();
-  EXPECT_EQ(takeWrites().size(), 1u);
-  q.first();
-  EXPECT_EQ(takeSent(), std::vector<std::string>{});  // the first row is held
-  q.next();                                           // the others are fetched now
-  EXPECT_EQ(takeSent(), std::vector<std::string>{"select *  from  kredistkdet\r\n"});
-  EXPECT_EQ(q.recordCount(), 4);
+  EXPECT_TRUE(q.eof());
+  for (int i = 1; i <= 3; ++i) {
+    q.append();
+    q.fieldByName("SIRA").setAsFloat(i);
+    q.post();
+    EXPECT_EQ(q.recordCount(), i);
+    EXPECT_EQ(q.recNo(), i);
+    EXPECT_EQ(q.fieldByName("SIRA").text(), std::to_string(i));
+  }
+  EXPECT_EQ(takeWrites().size(), 3u);
+  EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM kredistkdet"), "3");
 }
 
-INSTANTIATE_TEST_SUITE_P(RowsHeld, NavigationTest,
-                         ::testing::Values(size_t{256}, size_t{1}, size_t{0}));
+// One select per open, however many rows the result has and however far the
+// cursor goes.
+TEST_F(NavigationTest, OneSelectPerOpen) {
+  createTableFor("KREDI");
+  sql().exec("INSERT INTO kredistkdet (SIRKOD, SIRA) SELECT '1', seq FROM seq_1_to_600");
+  MySqlQuery& q = formQuery("KREDI");
+  q.open();
+  EXPECT_EQ(takeSent(), std::vector<std::string>{"select *  from  kredistkdet\r\n"});
+  EXPECT_EQ(q.recordCount(), 600);
+  int rows = 0;
+  double sum = 0;
+  for (q.first(); !q.eof(); q.next()) {
+    ++rows;
+    sum += q.fieldByName("SIRA").asFloat();
+  }
+  EXPECT_EQ(rows, 600);
+  EXPECT_EQ(sum, 600.0 * 601 / 2);
+  EXPECT_EQ(takeSent(), std::vector<std::string>{});
+}
+
+// A result larger than the memory that the rows may take: every column of
+// every row comes back as fetched, in order, walked twice, and an edited row
+// shows its new values when it is current again.
+TEST_F(NavigationTest, LargeResultsComeBackWhole) {
+  createTableFor("BARKOD", {{"SIRA", "DOUBLE NOT NULL AUTO_INCREMENT PRIMARY KEY"}});
+  sql().exec(
+      "INSERT INTO stok (SIRKOD, ADI, KDV, BARKODU1, BARKODU5, BARKODU9) SELECT '1', "
+      "CONCAT('Ürün ', seq), seq / 4, REPEAT(CHAR(65 + seq % 26), 100), REPEAT('ş', 100), "
+      "REPEAT(CHAR(97 + seq % 26), 99) FROM seq_1_to_40000");
+  MySqlQuery& q = query("STOK", {"select *  from  stok"});
+  q.open();
+  ASSERT_EQ(q.recordCount(), 40000);
+  const auto check = [&](int expectedRows, const std::string& firstName) {
+    int rows = 0;
+    for (q.first(); !q.eof(); q.next()) {
+      ++rows;
+      const int sira = q.fieldByName("SIRA").asInteger();
+      ASSERT_EQ(sira, rows);
+      ASSERT_EQ(q.fieldByName("ADI").text(),
+                rows == 1 ? firstName : "Ürün " + std::to_string(sira));
+      ASSERT_EQ(q.fieldByName("KDV").asFloat(), sira / 4.0);
+      ASSERT_EQ(q.fieldByName("BARKODU1").text(), std::string(100, char('A' + sira % 26)));
+      ASSERT_EQ(utf8Length(q.fieldByName("BARKODU5").text()), 100u);
+      ASSERT_EQ(q.fieldByName("BARKODU9").text(), std::string(99, char('a' + sira % 26)));
+      ASSERT_TRUE(q.fieldByName("BARKODU2").isNull());
+    }
+    EXPECT_EQ(rows, expectedRows);
+  };
+  check(40000, "Ürün 1");
+  q.first();
+  q.edit();
+  q.fieldByName("ADI").setText("Yeni");
+  q.post();
+  check(40000, "Yeni");
+  EXPECT_EQ(takeWrites(),
+            std::vector<std::string>{"UPDATE `stok` SET `ADI`='Yeni' WHERE `SIRA`=1"});
+}
 
 }  // namespace
 }  // namespace korvel::test

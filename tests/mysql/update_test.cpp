@@ -2,6 +2,7 @@
 // sequence copy pass of the stock-card transfer over STOKKOD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/mysql/mysqlfixture.h"
@@ -182,6 +183,68 @@ TEST_F(UpdateTest, SequenceCopyPassWithAutoIncrementKey) {
                                                     "UPDATE `stok` SET `ALAN`=3 WHERE `SIRA`=3"}));
   EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stok WHERE ALAN=SIRA"), "3");
   EXPECT_EQ(q.recNo(), 3);
+}
+
+// A table of more rows than any batch, with gaps in its key values: the pass
+// visits every row once, in the order the server returns them, with one
+// UPDATE each; a second pass does the same again.
+TEST_F(UpdateTest, SequenceCopyPassVisitsEveryRowOfALargeTableOnce) {
+  createTableFor("BARKOD", {{"SIRA", "DOUBLE NOT NULL AUTO_INCREMENT PRIMARY KEY"}});
+  sql().exec(
+      "INSERT INTO stok (SIRA, SIRKOD, ADI, KDV) SELECT seq * 7, '1', CONCAT('Ürün ', seq), 18 "
+      "FROM seq_1_to_3000");
+  sql().exec("DELETE FROM stok WHERE SIRA / 7 % 6 = 0 OR SIRA = 14");
+  sql().exec("INSERT INTO stok (SIRA, SIRKOD) VALUES (1000000, '2'), (3, '2')");
+  std::vector<std::string> expected;
+  for (const auto& row : sql().query("SELECT * FROM stok")) {
+    const std::string sira = row[0].value();
+    expected.push_back("UPDATE `stok` SET `ALAN`=" + sira + " WHERE `SIRA`=" + sira);
+  }
+  ASSERT_EQ(expected.size(), 2501u);
+  MySqlQuery& q = formQuery("STOKKOD");
+  for (int run = 0; run < 2; ++run) {
+    sql().exec("UPDATE stok SET ALAN = NULL");
+    takeSent();
+    sequenceCopyPass(q);
+    const auto sent = takeSent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "select *  from  stok\r\n"), 1) << run;
+    std::vector<std::string> writes;
+    for (const auto& s : sent)
+      if (s.rfind("UPDATE", 0) == 0 || s.rfind("INSERT", 0) == 0) writes.push_back(s);
+    EXPECT_EQ(writes, expected) << run;
+    EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stok WHERE ALAN = SIRA"), "2501") << run;
+    EXPECT_EQ(q.recNo(), 2501) << run;
+  }
+}
+
+// The pass over persistent fields that do not hold the key: the columns that
+// find each row again are kept from the open all the same.
+TEST_F(UpdateTest, SequenceCopyPassFindsRowsByKeysOutsideItsFields) {
+  struct Case {
+    std::string what, extra, where;
+  };
+  const std::vector<Case> cases = {
+      {"primary key", "PRIMARY KEY (`SIRA`)", "WHERE `SIRA`=1"},
+      {"unique key", "UNIQUE KEY (`KODU`)", "WHERE `KODU`='a1'"},
+      {"composite unique key", "UNIQUE KEY (`SIRKOD`, `KODU`), KEY (`ADI`)",
+       "WHERE `SIRKOD`='1' AND `KODU`='a1'"},
+      {"ordinary index only", "KEY (`KODU`)", "WHERE `SIRA`=1 AND `SIRKOD`='1' AND `KODU`='a1'"},
+  };
+  for (const auto& c : cases) {
+    sql().exec("DROP TABLE IF EXISTS stok");
+    createTableFor("BARKOD", {}, c.extra);
+    sql().exec(
+        "INSERT INTO stok (SIRA, SIRKOD, KODU, ADI) SELECT seq, '1', CONCAT('a', seq), 'x' "
+        "FROM seq_1_to_300");
+    MySqlQuery& q = formQuery("STOKKOD");
+    takeSent();
+    sequenceCopyPass(q);
+    const auto writes = takeWrites();
+    ASSERT_EQ(writes.size(), 300u) << c.what;
+    EXPECT_TRUE(writes[0].starts_with("UPDATE `stok` SET `ALAN`=1 " + c.where)) << writes[0];
+    EXPECT_EQ(sql().scalar("SELECT COUNT(*) FROM stok WHERE ALAN = SIRA"), "300") << c.what;
+    q.close();
+  }
 }
 
 TEST_F(UpdateTest, SequenceCopyPassWithoutKeys) {
