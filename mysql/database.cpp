@@ -25,11 +25,15 @@ std::string withoutPassword(std::string message, const std::string& password) {
 
 }  // namespace
 
+bool lostConnection(const DataError& error) {
+  const unsigned int number = error.serverErrorNumber();
+  return number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST;
+}
+
 MySqlDatabase::MySqlDatabase(std::string name) : name_(std::move(name)) {}
 
 MySqlDatabase::~MySqlDatabase() {
   for (MySqlQuery* q : queries_) q->databaseAlive_ = false;
-  if (handle_) mysql_close(handle_);
 }
 
 void MySqlDatabase::checkClosedFor(const std::string& current, const std::string& value) const {
@@ -71,89 +75,97 @@ void MySqlDatabase::setPort(int port) {
 
 void MySqlDatabase::open() {
   if (handle_) return;
-  MYSQL* m = mysql_init(nullptr);
-  if (!m) throw DataError(errorText(CR_OUT_OF_MEMORY, "MySQL client: out of memory"));
+  ConnectionHandle m(mysql_init(nullptr));
+  if (!m)
+    throw DataError(errorText(CR_OUT_OF_MEMORY, "MySQL client: out of memory"), CR_OUT_OF_MEMORY);
   const unsigned int protocol = MYSQL_PROTOCOL_TCP;
   const unsigned int timeout = static_cast<unsigned int>(connectionTimeout_);
-  mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-  mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-  mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mysql_optionsv(m.get(), MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_optionsv(m.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  mysql_optionsv(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
   const std::string host = host_.empty() ? "localhost" : host_;
-  if (!mysql_real_connect(m, host.c_str(), userName_.c_str(), userPassword_.c_str(),
+  if (!mysql_real_connect(m.get(), host.c_str(), userName_.c_str(), userPassword_.c_str(),
                           databaseName_.empty() ? nullptr : databaseName_.c_str(),
                           static_cast<unsigned int>(port_), nullptr,
                           CLIENT_INTERACTIVE | CLIENT_ODBC)) {
-    const std::string text =
-        errorText(mysql_errno(m), withoutPassword(mysql_error(m), userPassword_));
-    mysql_close(m);
-    throw DataError(text);
+    const unsigned int number = mysql_errno(m.get());
+    throw DataError(errorText(number, withoutPassword(mysql_error(m.get()), userPassword_)),
+                    number);
   }
-  handle_ = m;
+  handle_ = std::move(m);
 }
 
 void MySqlDatabase::close() {
   if (!handle_) return;
   for (MySqlQuery* q : std::vector<MySqlQuery*>(queries_)) q->close();
-  mysql_close(handle_);
-  handle_ = nullptr;
+  handle_.reset();
 }
 
 DataError MySqlDatabase::serverError() const {
-  if (!handle_) return DataError(errorText(CR_CONNECTION_ERROR, "Not connected"));
-  return DataError(errorText(mysql_errno(handle_), mysql_error(handle_)));
+  if (!handle_)
+    return DataError(errorText(CR_CONNECTION_ERROR, "Not connected"), CR_CONNECTION_ERROR);
+  const unsigned int number = mysql_errno(handle_.get());
+  return DataError(errorText(number, mysql_error(handle_.get())), number);
+}
+
+std::optional<DataError> MySqlDatabase::readError() const {
+  if (handle_ && mysql_errno(handle_.get()) == 0) return std::nullopt;
+  return serverError();
 }
 
 DataError MySqlDatabase::failure() {
   DataError error = serverError();
-  dropIfLost();
+  dropIfLost(error);
   return error;
 }
 
-void MySqlDatabase::dropIfLost() {
-  if (!handle_) return;
-  const unsigned int number = mysql_errno(handle_);
-  if (number != CR_SERVER_GONE_ERROR && number != CR_SERVER_LOST) return;
+void MySqlDatabase::dropIfLost(const DataError& error) {
   // The datasets keep their rows and states; only the dead link goes.
-  mysql_close(handle_);
-  handle_ = nullptr;
+  if (lostConnection(error)) handle_.reset();
+}
+
+void MySqlDatabase::send(const std::string& statement) {
+  if (!handle_) open();
+  if (hook_) hook_(statement);
+  if (mysql_real_query(handle_.get(), statement.data(), statement.size()) != 0) throw failure();
+}
+
+ResultHandle MySqlDatabase::takeResult(Reading reading) {
+  ResultHandle result(reading == Reading::Whole ? mysql_store_result(handle_.get())
+                                                : mysql_use_result(handle_.get()));
+  if (!result && mysql_field_count(handle_.get()) != 0) throw failure();
+  return result;
 }
 
 void MySqlDatabase::execute(const std::string& statement) {
-  if (!handle_) open();
-  sent(statement);
-  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) throw failure();
+  send(statement);
   do {
-    if (MYSQL_RES* r = mysql_store_result(handle_)) mysql_free_result(r);
-  } while (mysql_next_result(handle_) == 0);
+    ResultHandle dropped(mysql_store_result(handle_.get()));
+  } while (mysql_next_result(handle_.get()) == 0);
 }
 
 std::vector<std::vector<std::optional<std::string>>> MySqlDatabase::query(
     const std::string& statement) {
-  if (!handle_) open();
-  sent(statement);
-  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) throw failure();
-  MYSQL_RES* result = mysql_store_result(handle_);
+  send(statement);
+  const ResultHandle result = takeResult(Reading::Whole);
   std::vector<std::vector<std::optional<std::string>>> rows;
-  if (!result) {
-    if (mysql_field_count(handle_) != 0) throw failure();
-    return rows;
-  }
-  const unsigned int n = mysql_num_fields(result);
-  while (MYSQL_ROW row = mysql_fetch_row(result)) {
-    const unsigned long* lengths = mysql_fetch_lengths(result);
+  if (!result) return rows;
+  const unsigned int n = mysql_num_fields(result.get());
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    const unsigned long* lengths = mysql_fetch_lengths(result.get());
     auto& values = rows.emplace_back();
     for (unsigned int i = 0; i < n; ++i)
       values.push_back(row[i] ? std::optional<std::string>(std::string(row[i], lengths[i]))
                               : std::nullopt);
   }
-  mysql_free_result(result);
   return rows;
 }
 
 std::string MySqlDatabase::escape(const std::string& text) {
   if (!handle_) open();
   std::string out(text.size() * 2 + 1, '\0');
-  const unsigned long n = mysql_real_escape_string(handle_, out.data(), text.data(), text.size());
+  const unsigned long n =
+      mysql_real_escape_string(handle_.get(), out.data(), text.data(), text.size());
   out.resize(n);
   return out;
 }

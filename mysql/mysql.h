@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "dataset/dataset.h"
-
-typedef struct st_mysql MYSQL;
+#include "mysql/handles.h"
 
 namespace korvel {
 
 class MySqlQuery;
+
+// Whether the error says that the server dropped or lost the connection
+// (gone away, lost during a query).
+bool lostConnection(const DataError& error);
 
 class MySqlDatabase {
  public:
@@ -45,7 +48,8 @@ class MySqlDatabase {
 
   // Connects over TCP (an empty host means "localhost") with a 30 s connect
   // time-out, the flags CLIENT_INTERACTIVE and CLIENT_ODBC and utf8mb4.
-  // Errors: "mySQL Error Code: (<number>)\r\n<message>"; DATA stays closed.
+  // Errors: "mySQL Error Code: (<number>)\r\n<message>", the number also as
+  // the error's serverErrorNumber(); DATA stays closed.
   // Nothing happens when already connected.
   void open();
   // Closes every query of this connection first (dropping unposted rows),
@@ -53,27 +57,20 @@ class MySqlDatabase {
   void close();
   bool connected() const { return handle_ != nullptr; }
 
-  // For the live queries: run one statement (sent with its length), raising
-  // the server's error as above; both connect first when closed. query() also
-  // returns the rows of its result as texts, NULL as nullopt.
+  // Run one statement (sent with its length), raising the server's error as
+  // above; both connect first when closed. query() also returns the rows of
+  // its result as texts, NULL as nullopt. An error that says the connection
+  // was dropped or lost lets the connection go (connected() is false), so that
+  // the next open or post connects again with the same settings; the datasets
+  // keep their rows and states.
   void execute(const std::string& statement);
   std::vector<std::vector<std::optional<std::string>>> query(const std::string& statement);
-  MYSQL* handle() const { return handle_; }
   // Escape a text for a quoted SQL literal, as the connection needs it (quotes
-  // doubled under NO_BACKSLASH_ESCAPES). Needs the connection.
+  // doubled under NO_BACKSLASH_ESCAPES). Connects first when closed.
   std::string escape(const std::string& text);
-  // The error of the last failed call on the connection, in the form above.
-  DataError serverError() const;
-  // The same, after which a connection that the server dropped or lost is let
-  // go, so that the next open or post connects again with the same settings.
-  DataError failure();
-  void dropIfLost();
 
   // Called with the text of every statement before it is sent (tests, tracing).
   void setStatementHook(std::function<void(const std::string&)> hook) { hook_ = std::move(hook); }
-  void sent(const std::string& statement) const {
-    if (hook_) hook_(statement);
-  }
 
  private:
   friend class MySqlQuery;
@@ -81,12 +78,30 @@ class MySqlDatabase {
   void attach(MySqlQuery* query);
   void detach(MySqlQuery* query);
 
+  // Sends one statement (connecting first when closed), raising its error.
+  void send(const std::string& statement);
+  // The result of the statement just sent, stored whole or read row by row
+  // (when the connection carries nothing else until it is freed). An empty
+  // handle when the statement returns no rows; the server's error when it
+  // should have.
+  enum class Reading { Whole, RowByRow };
+  ResultHandle takeResult(Reading reading);
+  // The error of the last failed call on the connection, in the form above.
+  DataError serverError() const;
+  // The error that ended the reading of a result row by row; nullopt when
+  // every row was read.
+  std::optional<DataError> readError() const;
+  // The error of the last failed call, after which a connection that the
+  // server dropped or lost is let go.
+  DataError failure();
+  void dropIfLost(const DataError& error);
+
   std::string name_;
   std::string databaseName_, userName_, userPassword_, host_;
   int port_ = 3306;
   int connectionTimeout_ = 30;
   std::vector<std::string> params_{"Port=3306", "TIMEOUT=30"};
-  MYSQL* handle_ = nullptr;
+  ConnectionHandle handle_;
   std::vector<MySqlQuery*> queries_;
   std::function<void(const std::string&)> hook_;
 };
@@ -147,6 +162,14 @@ class MySqlQuery : public DataSet {
   friend class MySqlDatabase;
   struct Impl;
   void requireLive() const;
+  // A fresh, empty result: no text, columns or rows.
+  void resetResult();
+  // The steps of open.
+  ResultHandle run();
+  void describeColumns(MYSQL_RES* result);
+  void keepColumns();
+  void fetchRows(ResultHandle result);
+  void typeColumns();
   void bindFields();
   void loadCurrentRow();
   void postInsert();

@@ -126,7 +126,7 @@ std::optional<FieldValue> columnValue(const QueryColumn& c, const Field& f) {
 // holds the float nearest to that text, not the double nearest to it.
 std::optional<FieldValue> fetchedValue(const QueryColumn& c,
                                        const std::optional<FieldValue>& value) {
-  if (c.type != MYSQL_TYPE_FLOAT || !value) return value;
+  if (c.report.type != MYSQL_TYPE_FLOAT || !value) return value;
   const double* number = std::get_if<double>(&*value);
   if (!number || !(std::fabs(*number) <= std::numeric_limits<float>::max())) return value;
   return FieldValue{static_cast<double>(static_cast<float>(*number))};

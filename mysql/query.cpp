@@ -18,8 +18,9 @@ unsigned charMaxLen(unsigned charsetnr) {
 // A column that the server fills when a new row leaves it out: any AUTO_INCREMENT
 // column, of whatever integer type or sign, and a TIMESTAMP.
 bool serverFilled(const QueryColumn& c) {
-  if (c.type == MYSQL_TYPE_TIMESTAMP || c.type == MYSQL_TYPE_TIMESTAMP2) return true;
-  return (c.flags & AUTO_INCREMENT_FLAG) != 0;
+  const int type = c.report.type;
+  if (type == MYSQL_TYPE_TIMESTAMP || type == MYSQL_TYPE_TIMESTAMP2) return true;
+  return (c.report.flags & AUTO_INCREMENT_FLAG) != 0;
 }
 
 // Whether the query asks for every column of its table ("select * from ...").
@@ -28,8 +29,8 @@ bool selectsEveryColumn(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && blank(text[i])) ++i;
   static constexpr std::string_view kSelect = "select";
-  for (const char k : kSelect)
-    if (i >= text.size() || asciiLower(text[i++]) != k) return false;
+  if (!startsWithAscii(std::string_view(text).substr(i), kSelect)) return false;
+  i += kSelect.size();
   const size_t wordEnd = i;
   while (i < text.size() && blank(text[i])) ++i;
   if (i == wordEnd || i >= text.size() || text[i] != '*') return false;
@@ -43,12 +44,13 @@ constexpr unsigned kKeyFlags = PRI_KEY_FLAG | UNIQUE_KEY_FLAG | MULTIPLE_KEY_FLA
 void MySqlQuery::Impl::loadFetched(size_t row) {
   rows.load(row, current, [this](size_t column, std::string_view text) {
     const QueryColumn& c = columns[column];
-    return sql::valueFromServer(c.columnType.kind, text, c.enumValues);
+    return sql::valueFromServer(c.columnType.kind, text, c.report.enumValues);
   });
 }
 
 MySqlQuery::MySqlQuery(std::string name, MySqlDatabase& database)
-    : DataSet(std::move(name)), impl_(std::make_unique<Impl>()), database_(database) {
+    : DataSet(std::move(name)), database_(database) {
+  resetResult();
   database_.attach(this);
 }
 
@@ -83,52 +85,83 @@ void MySqlQuery::requireLive() const {
   if (!requestLive_) throw error("Cannot modify a read-only dataset");
 }
 
+void MySqlQuery::resetResult() { impl_ = std::make_unique<Impl>(); }
+
+// Open: run the query, describe its columns, fetch its rows, bind the fields.
+// A failure after the query ran leaves no result and no fields made for it;
+// a failure of the run itself leaves the text that was sent.
 void MySqlQuery::open() {
   if (active()) return;
   if (!database_.connected()) database_.open();
-  impl_ = std::make_unique<Impl>();
+  resetResult();
+  ResultHandle result = run();
+  try {
+    describeColumns(result.get());
+    keepColumns();
+    fetchRows(std::move(result));
+    typeColumns();
+    bindFields();
+  } catch (...) {
+    if (impl_->madeFields) dropFields();
+    resetResult();
+    throw;
+  }
+  state_ = State::Browse;
+  Impl& q = *impl_;
+  q.cur = q.count > 0 ? 0 : -1;
+  q.eof = q.count == 0;
+  q.current.assign(q.columns.size(), std::nullopt);
+  if (q.count > 0) q.loadFetched(0);
+  loadCurrentRow();
+}
+
+// Sends the query text; its result is read row by row.
+ResultHandle MySqlQuery::run() {
   Impl& q = *impl_;
   q.text = sql::buildQueryText(sql_, params_,
                                [this](const std::string& s) { return database_.escape(s); });
   q.table = sql::tableOfQuery(sql_);
+  database_.send(q.text);
+  ResultHandle result = database_.takeResult(MySqlDatabase::Reading::RowByRow);
+  if (!result) throw error("Query returned no result set");
+  return result;
+}
 
-  MYSQL* m = database_.handle();
-  database_.sent(q.text);
-  if (mysql_real_query(m, q.text.data(), q.text.size()) != 0) throw database_.failure();
-  MYSQL_RES* result = mysql_use_result(m);
-  if (!result) {
-    if (mysql_field_count(m) != 0) throw database_.failure();
-    throw error("Query returned no result set");
-  }
+// The result's columns as the server reports them, and the names to find
+// them by.
+void MySqlQuery::describeColumns(MYSQL_RES* result) {
+  Impl& q = *impl_;
   const unsigned int n = mysql_num_fields(result);
   const MYSQL_FIELD* reported = mysql_fetch_fields(result);
-  std::vector<sql::ColumnReport> reports(n);
   q.columns.resize(n);
   for (unsigned int i = 0; i < n; ++i) {
     const MYSQL_FIELD& f = reported[i];
     QueryColumn& c = q.columns[i];
     c.name = f.name;
     c.orgName = f.org_name && *f.org_name ? f.org_name : f.name;
-    c.type = f.type;
-    c.flags = f.flags;
+    c.orgTable = f.org_table ? f.org_table : "";
     c.binary = f.charsetnr == sql::kBinaryCharset;
     c.notNull = (f.flags & NOT_NULL_FLAG) != 0;
-    reports[i] = {static_cast<int>(f.type), f.flags, f.length, f.charsetnr,
-                  charMaxLen(f.charsetnr),  {}};
-    c.length = static_cast<int>(f.length / reports[i].charMaxLen);
-    if (q.orgTable.empty() && f.org_table && *f.org_table) {
-      q.orgTable = f.org_table;
+    c.report = {static_cast<int>(f.type), f.flags, f.length, f.charsetnr,
+                charMaxLen(f.charsetnr),  {}};
+    c.length = static_cast<int>(f.length / c.report.charMaxLen);
+    if (q.orgTable.empty() && !c.orgTable.empty()) {
+      q.orgTable = c.orgTable;
       q.schema = f.db ? f.db : "";
     }
   }
   q.names.assign(n, [&q](size_t i) -> std::string_view { return q.columns[i].name; });
   q.madeFields = fields().empty();
+}
 
-  // Of each row only what can still be needed is kept: the columns of the
-  // fields, and those that an update's condition may name. A result of every
-  // column of its table holds its whole primary key, if it has one, or else
-  // its first unique key (each key column carries a key flag); otherwise the
-  // condition may take every column that is no memo or blob.
+// Of each row only what can still be needed is kept: the columns of the
+// fields, and those that an update's condition may name. A result of every
+// column of its table holds its whole primary key, if it has one, or else its
+// first unique key (each key column carries a key flag); otherwise the
+// condition may take every column that is no memo or blob.
+void MySqlQuery::keepColumns() {
+  Impl& q = *impl_;
+  const size_t n = q.columns.size();
   std::vector<bool> keep(n, q.madeFields);
   for (const auto& field : fields()) {
     const size_t column = q.names.find(field->fieldName());
@@ -136,67 +169,62 @@ void MySqlQuery::open() {
   }
   bool wholeTable = selectsEveryColumn(q.text) && !q.orgTable.empty();
   bool hasPrimary = false, hasUnique = false;
-  for (unsigned int i = 0; i < n; ++i) {
-    wholeTable &= reported[i].org_table && q.orgTable == reported[i].org_table;
-    hasPrimary |= (q.columns[i].flags & PRI_KEY_FLAG) != 0;
-    hasUnique |= (q.columns[i].flags & UNIQUE_KEY_FLAG) != 0;
+  for (const QueryColumn& c : q.columns) {
+    wholeTable &= q.orgTable == c.orgTable;
+    hasPrimary |= (c.report.flags & PRI_KEY_FLAG) != 0;
+    hasUnique |= (c.report.flags & UNIQUE_KEY_FLAG) != 0;
   }
   std::vector<size_t> kept;
-  for (unsigned int i = 0; i < n; ++i) {
-    const unsigned flags = q.columns[i].flags;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned flags = q.columns[i].report.flags;
     if (wholeTable && hasPrimary) {
       keep[i] = keep[i] || (flags & PRI_KEY_FLAG);
     } else if (wholeTable && hasUnique) {
       keep[i] = keep[i] || (flags & kKeyFlags);
     } else if (!keep[i]) {
-      const FieldKind kind = sql::classifyColumn(reports[i]).kind;
+      const FieldKind kind = sql::classifyColumn(q.columns[i].report).kind;
       keep[i] = (flags & kKeyFlags) || (kind != FieldKind::Memo && kind != FieldKind::Blob);
     }
     if (keep[i]) kept.push_back(i);
   }
   q.rows.reset(std::move(kept), n);
+}
 
-  // The whole result is read now, so that the connection is free again.
-  while (MYSQL_ROW row = mysql_fetch_row(result))
-    q.rows.addFetched(row, mysql_fetch_lengths(result));
-  const bool failed = mysql_errno(m) != 0;
-  const DataError fetchError = database_.serverError();
-  mysql_free_result(result);
+// The whole result is read now, so that the connection is free again. A
+// failure while reading raises the server's error once the result is freed
+// (and lets a lost connection go).
+void MySqlQuery::fetchRows(ResultHandle result) {
+  Impl& q = *impl_;
+  while (MYSQL_ROW row = mysql_fetch_row(result.get()))
+    q.rows.addFetched(row, mysql_fetch_lengths(result.get()));
+  const std::optional<DataError> failed = database_.readError();
+  result.reset();
   if (failed) {
-    database_.dropIfLost();
-    impl_ = std::make_unique<Impl>();
-    throw fetchError;
+    database_.dropIfLost(*failed);
+    throw *failed;
   }
   q.count = static_cast<int>(q.rows.size());
+}
 
-  try {
-    bool hasEnum = false;
-    for (const auto& c : q.columns) hasEnum |= (c.flags & ENUM_FLAG) || c.type == MYSQL_TYPE_ENUM;
-    if (hasEnum || q.madeFields) loadTableInfo();
-    for (unsigned int i = 0; i < n; ++i) {
-      QueryColumn& c = q.columns[i];
-      if (const TableInfo::Column* info = q.info.find(c.orgName)) {
-        c.notNull = !info->nullable;
-        c.enumValues = sql::parseEnumValues(info->columnType);
-        reports[i].enumValues = c.enumValues;
-      }
-      c.columnType = sql::classifyColumn(reports[i]);
-      c.form.kind = c.columnType.kind;
-      if (c.form.kind == FieldKind::Boolean)
-        sql::booleanTexts(c.enumValues, c.form.trueText, c.form.falseText);
+// Each column's kind, with what the table tells of its ENUM values and its
+// NULL rule where the result cannot (looked up when a column is an ENUM or
+// when fields are made from the columns).
+void MySqlQuery::typeColumns() {
+  Impl& q = *impl_;
+  bool hasEnum = false;
+  for (const auto& c : q.columns)
+    hasEnum |= (c.report.flags & ENUM_FLAG) || c.report.type == MYSQL_TYPE_ENUM;
+  if (hasEnum || q.madeFields) loadTableInfo();
+  for (QueryColumn& c : q.columns) {
+    if (const TableInfo::Column* info = q.info.find(c.orgName)) {
+      c.notNull = !info->nullable;
+      c.report.enumValues = sql::parseEnumValues(info->columnType);
     }
-    bindFields();
-  } catch (...) {
-    if (q.madeFields) dropFields();
-    impl_ = std::make_unique<Impl>();
-    throw;
+    c.columnType = sql::classifyColumn(c.report);
+    c.form.kind = c.columnType.kind;
+    if (c.form.kind == FieldKind::Boolean)
+      sql::booleanTexts(c.report.enumValues, c.form.trueText, c.form.falseText);
   }
-  state_ = State::Browse;
-  q.cur = q.count > 0 ? 0 : -1;
-  q.eof = q.count == 0;
-  q.current.assign(n, std::nullopt);
-  if (q.count > 0) q.loadFetched(0);
-  loadCurrentRow();
 }
 
 // Fields made from the columns, or the persistent fields bound to them.
@@ -235,7 +263,7 @@ void MySqlQuery::close() {
       f->setModified(false);
     }
   }
-  impl_ = std::make_unique<Impl>();
+  resetResult();
 }
 
 void MySqlQuery::loadCurrentRow() {

@@ -14,15 +14,16 @@
 namespace korvel {
 
 struct QueryColumn {
-  std::string name;     // as the result names it
-  std::string orgName;  // the table's column
-  int type = 0;
-  unsigned flags = 0;
+  std::string name;      // as the result names it
+  std::string orgName;   // the table's column
+  std::string orgTable;  // the table it comes from; empty for a computed column
+  // What the server reports (type, flags, length, character set) and, once
+  // the table is looked up, an ENUM's values.
+  sql::ColumnReport report;
   sql::ColumnType columnType;
   int length = 0;  // characters (bytes when binary) the server reports
   bool binary = false;
   bool notNull = false;
-  std::vector<std::string> enumValues;
   sql::ValueForm form;
   Field* field = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dataset/ascii.h"
 #include "dataset/codepage.h"
 #include "dataset/dates.h"
 #include "dataset/numbers.h"
@@ -17,7 +18,6 @@ std::string quoted(const std::string& text, const Escape& escape) {
   return "'" + escape(text) + "'";
 }
 
-bool isNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isBreak(char c) { return c == '\r' || c == '\n'; }
 
@@ -43,12 +43,6 @@ size_t copyQuoted(const std::string& text, size_t i, std::string& out) {
   return i;
 }
 
-std::string twoDigits(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", n);
-  return buf;
-}
-
 std::string dateText(double value) {
   if (std::trunc(value) == 0) return "0000-00-00";
   int y = 0, m = 0, d = 0;
@@ -62,7 +56,7 @@ std::string timeText(double value) {
   int h = 0, n = 0, s = 0, ms = 0;
   decodeTime(value, h, n, s, ms);
   const std::string sep(1, FormatSettings::current().timeSeparator);
-  return twoDigits(h) + sep + twoDigits(n) + sep + twoDigits(s);
+  return zeroPadded(h, 2) + sep + zeroPadded(n, 2) + sep + zeroPadded(s, 2);
 }
 
 // floatToSql raises for NaN and infinity, whatever the form.
@@ -144,12 +138,12 @@ std::string tableOfQuery(const std::vector<std::string>& lines) {
       i = copyQuoted(text, i, skipped);
       continue;
     }
-    if (!isNameChar(c)) {
+    if (!isNameByte(c)) {
       ++i;
       continue;
     }
     size_t end = i;
-    while (end < text.size() && isNameChar(text[end])) ++end;
+    while (end < text.size() && isNameByte(text[end])) ++end;
     std::string word = text.substr(i, end - i);
     i = end;
     if (word.size() != 4 || !sameName(word, "from")) continue;
@@ -160,7 +154,7 @@ std::string tableOfQuery(const std::vector<std::string>& lines) {
       if (ch == '`') {
         std::string skipped;
         stop = copyQuoted(text, stop, skipped);
-      } else if (isNameChar(ch) || ch == '.') {
+      } else if (isNameByte(ch) || ch == '.') {
         ++stop;
       } else {
         break;
@@ -186,9 +180,9 @@ std::string buildQueryText(const std::vector<std::string>& lines, const Params& 
     } else if (isBlank(c)) {
       while (i < text.size() && isBlank(text[i])) ++i;
       out += ' ';
-    } else if (c == ':' && i + 1 < text.size() && isNameChar(text[i + 1])) {
+    } else if (c == ':' && i + 1 < text.size() && isNameByte(text[i + 1])) {
       size_t end = i + 1;
-      while (end < text.size() && isNameChar(text[end])) ++end;
+      while (end < text.size() && isNameByte(text[end])) ++end;
       const std::string name = text.substr(i + 1, end - i - 1);
       const std::pair<std::string, std::optional<std::string>>* param = nullptr;
       for (const auto& p : params)

@@ -34,10 +34,9 @@ int runRaw(const std::string& database, const std::string& statementsFile, long 
       return 1;
     }
     if (mysql_field_count(m) > 0) {
-      MYSQL_RES* result = mysql_use_result(m);
-      while (mysql_fetch_row(result)) {
+      const ResultHandle result(mysql_use_result(m));
+      while (mysql_fetch_row(result.get())) {
       }
-      mysql_free_result(result);
     }
   }
   const Sample after = sample();

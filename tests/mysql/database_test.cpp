@@ -1,5 +1,6 @@
 // DATA: settings, connecting, refusals and the write-while-connected error.
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "tests/mysql/mysqlfixture.h"
 
@@ -29,6 +31,16 @@ int closedPort() {
 }
 
 using DatabaseTest = MySqlFixture;
+
+// The DataError that the action raises; nullopt when none.
+std::optional<DataError> errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DataError& e) {
+    return e;
+  }
+  return std::nullopt;
+}
 
 TEST(DatabaseSettings, StoredDefaultsAndPortLine) {
   MySqlDatabase data("DATA");
@@ -172,6 +184,88 @@ TEST_F(DatabaseTest, ServerErrorOfAStatement) {
   EXPECT_EQ(
       messageOf([&] { data().execute("SELECT * FROM missing_table"); }),
       "mySQL Error Code: (1146)\r\nTable '" + databaseName() + ".missing_table' doesn't exist");
+}
+
+// Each error carries the number its message shows: the server's for a
+// refusal, the client library's for a failed connect, none for this program's
+// own; only a dropped or lost connection counts as lost.
+TEST_F(DatabaseTest, ErrorsCarryTheirNumber) {
+  sql().exec("CREATE TABLE firma (SIRKOD VARCHAR(3))");
+  MySqlQuery& q = query("MYCARI", {"select * from missing_table"});
+  const struct {
+    const char* what;
+    std::function<void()> action;
+    unsigned number;
+  } cases[] = {
+      {"statement", [&] { data().execute("SELECT * FROM missing_table"); }, 1146},
+      {"query", [&] { data().query("SELECT nothing FROM firma"); }, 1054},
+      {"open of a dataset", [&] { q.open(); }, 1146},
+      {"setting while connected", [&] { data().setUserName("other"); }, 0},
+      {"login",
+       [&] {
+         data().close();
+         data().setUserPassword("Wrong-Secret-4711");
+         data().open();
+       },
+       1045},
+      {"connect",
+       [&] {
+         data().setPort(closedPort());
+         data().open();
+       },
+       2002},
+  };
+  for (const auto& c : cases) {
+    const std::optional<DataError> error = errorOf(c.action);
+    ASSERT_TRUE(error) << c.what;
+    EXPECT_EQ(error->serverErrorNumber(), c.number) << c.what;
+    const std::string shown = "mySQL Error Code: (" + std::to_string(c.number) + ")\r\n";
+    EXPECT_EQ(std::string(error->what()).starts_with(shown), c.number != 0)
+        << c.what << ": " << error->what();
+    EXPECT_FALSE(lostConnection(*error)) << c.what;
+  }
+}
+
+TEST_F(DatabaseTest, LostConnectionIsLetGoAndTheNextStatementConnectsAgain) {
+  sql().exec("CREATE TABLE firma (SIRKOD VARCHAR(3))");
+  MySqlQuery& q = query("MYCARI", {"select * from firma"});
+  q.open();
+  killOtherConnections();
+  const std::optional<DataError> error =
+      errorOf([&] { data().execute("INSERT INTO firma VALUES ('1')"); });
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(lostConnection(*error)) << error->what();
+  EXPECT_THAT(error->serverErrorNumber(), ::testing::AnyOf(2006u, 2013u));
+  EXPECT_EQ(std::string(error->what())
+                .rfind("mySQL Error Code: (" + std::to_string(error->serverErrorNumber()) + ")", 0),
+            0u);
+  EXPECT_FALSE(data().connected());
+  EXPECT_TRUE(q.active());  // the dataset keeps its rows and state
+  data().execute("INSERT INTO firma VALUES ('2')");
+  EXPECT_TRUE(data().connected());
+  EXPECT_EQ(sql().scalar("SELECT GROUP_CONCAT(SIRKOD) FROM firma"), "2");
+}
+
+// A result that fails part-way through its rows leaves the dataset closed and
+// the connection ready for its next statement.
+TEST_F(DatabaseTest, FailureWhileReadingRowsLeavesTheConnectionReady) {
+  sql().exec("CREATE TABLE firma (id INT PRIMARY KEY)");
+  sql().exec("CREATE TABLE alias (k INT, v INT, KEY (k))");
+  sql().exec("INSERT INTO firma SELECT seq FROM seq_1_to_2000");
+  sql().exec("INSERT INTO alias SELECT seq, seq FROM seq_1_to_2000");
+  sql().exec("INSERT INTO alias VALUES (1999, 0)");
+  MySqlQuery& q = query(
+      "MYCARI", {"select id, (select v from alias where alias.k = firma.id) AS v from firma"});
+  EXPECT_EQ(messageOf([&] { q.open(); }),
+            "mySQL Error Code: (1242)\r\nSubquery returns more than 1 row");
+  EXPECT_FALSE(q.active());
+  EXPECT_TRUE(q.fields().empty());
+  EXPECT_TRUE(data().connected());
+  EXPECT_EQ(data().query("SELECT COUNT(*) FROM firma"),
+            (std::vector<std::vector<std::optional<std::string>>>{{"2000"}}));
+  sql().exec("DELETE FROM alias WHERE v = 0");
+  q.open();
+  EXPECT_EQ(q.recordCount(), 2000);
 }
 
 }  // namespace

@@ -24,43 +24,37 @@ std::optional<ServerAddress> ServerAddress::fromEnvironment() {
   return a;
 }
 
-SqlClient::SqlClient(const ServerAddress& address, const std::string& database) {
-  mysql_ = mysql_init(nullptr);
+SqlClient::SqlClient(const ServerAddress& address, const std::string& database)
+    : mysql_(mysql_init(nullptr)) {
   unsigned int protocol = MYSQL_PROTOCOL_TCP;
-  mysql_optionsv(mysql_, MYSQL_OPT_PROTOCOL, &protocol);
-  mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  if (!mysql_real_connect(mysql_, address.host.c_str(), address.user.c_str(),
+  mysql_optionsv(mysql_.get(), MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_optionsv(mysql_.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  if (!mysql_real_connect(mysql_.get(), address.host.c_str(), address.user.c_str(),
                           address.password.c_str(), database.empty() ? nullptr : database.c_str(),
-                          address.port, nullptr, 0)) {
-    std::string message = mysql_error(mysql_);
-    mysql_close(mysql_);
-    mysql_ = nullptr;
-    throw std::runtime_error("test server: " + message);
-  }
+                          address.port, nullptr, 0))
+    throw std::runtime_error("test server: " + std::string(mysql_error(mysql_.get())));
 }
 
-SqlClient::~SqlClient() {
-  if (mysql_) mysql_close(mysql_);
-}
+SqlClient::~SqlClient() = default;
 
 void SqlClient::exec(const std::string& sql) {
-  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0)
-    throw std::runtime_error(std::string(mysql_error(mysql_)) + " in: " + sql);
+  if (mysql_real_query(mysql_.get(), sql.data(), sql.size()) != 0)
+    throw std::runtime_error(std::string(mysql_error(mysql_.get())) + " in: " + sql);
   // Drain any result so that the connection is ready for the next statement.
   do {
-    if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
-  } while (mysql_next_result(mysql_) == 0);
+    ResultHandle dropped(mysql_store_result(mysql_.get()));
+  } while (mysql_next_result(mysql_.get()) == 0);
 }
 
 std::vector<std::vector<std::optional<std::string>>> SqlClient::query(const std::string& sql) {
-  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0)
-    throw std::runtime_error(std::string(mysql_error(mysql_)) + " in: " + sql);
-  MYSQL_RES* result = mysql_store_result(mysql_);
+  if (mysql_real_query(mysql_.get(), sql.data(), sql.size()) != 0)
+    throw std::runtime_error(std::string(mysql_error(mysql_.get())) + " in: " + sql);
+  const ResultHandle result(mysql_store_result(mysql_.get()));
   std::vector<std::vector<std::optional<std::string>>> rows;
   if (!result) return rows;
-  unsigned int n = mysql_num_fields(result);
-  while (MYSQL_ROW row = mysql_fetch_row(result)) {
-    unsigned long* lengths = mysql_fetch_lengths(result);
+  unsigned int n = mysql_num_fields(result.get());
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    unsigned long* lengths = mysql_fetch_lengths(result.get());
     std::vector<std::optional<std::string>> values;
     for (unsigned int i = 0; i < n; ++i) {
       if (row[i])
@@ -70,7 +64,6 @@ std::vector<std::vector<std::optional<std::string>>> SqlClient::query(const std:
     }
     rows.push_back(std::move(values));
   }
-  mysql_free_result(result);
   return rows;
 }
 
@@ -90,6 +83,12 @@ void TestDatabase::SetUp() {
   admin.exec("DROP DATABASE IF EXISTS `" + name_ + "`");
   admin.exec("CREATE DATABASE `" + name_ + "` CHARACTER SET utf8mb4");
   client_ = std::make_unique<SqlClient>(address_, name_);
+}
+
+void TestDatabase::killOtherConnections() {
+  for (const auto& row : sql().query("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" +
+                                     name_ + "' AND ID <> CONNECTION_ID()"))
+    sql().exec("KILL CONNECTION " + row[0].value_or("0"));
 }
 
 void TestDatabase::TearDown() {

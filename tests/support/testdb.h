@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-typedef struct st_mysql MYSQL;
+#include "mysql/handles.h"
 
 namespace korvel::test {
 
@@ -33,10 +34,10 @@ class SqlClient {
   std::vector<std::vector<std::optional<std::string>>> query(const std::string& sql);
   // The one value of a query (first column of the first row).
   std::optional<std::string> scalar(const std::string& sql);
-  MYSQL* handle() const { return mysql_; }
+  MYSQL* handle() const { return mysql_.get(); }
 
  private:
-  MYSQL* mysql_ = nullptr;
+  ConnectionHandle mysql_;
 };
 
 // Fixture: a fresh database named korvel_t_<random> on the test server.
@@ -47,6 +48,9 @@ class TestDatabase : public ::testing::Test {
   const ServerAddress& server() const { return address_; }
   const std::string& databaseName() const { return name_; }
   SqlClient& sql() { return *client_; }
+  // Ends every other connection to this test's database, as a server that
+  // drops them would.
+  void killOtherConnections();
 
  private:
   ServerAddress address_;

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "dataset/format.h"
+#include "mysql/handles.h"
 #include "tests/transfer/formfixture.h"
 
 namespace {
@@ -28,15 +29,14 @@ using ::testing::ElementsAre;
 // error box shows it.
 std::string connectError(const std::string& host, int port, const std::string& user,
                          const std::string& password, const std::string& database) {
-  MYSQL* m = mysql_init(nullptr);
+  const korvel::ConnectionHandle m(mysql_init(nullptr));
   const unsigned int protocol = MYSQL_PROTOCOL_TCP;
-  mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-  std::string text;
-  if (!mysql_real_connect(m, host.c_str(), user.c_str(), password.c_str(), database.c_str(), port,
-                          nullptr, 0))
-    text = "mySQL Error Code: (" + std::to_string(mysql_errno(m)) + ")\r\n" + mysql_error(m);
-  mysql_close(m);
-  return text;
+  mysql_optionsv(m.get(), MYSQL_OPT_PROTOCOL, &protocol);
+  if (mysql_real_connect(m.get(), host.c_str(), user.c_str(), password.c_str(), database.c_str(),
+                         port, nullptr, 0))
+    return "";
+  return "mySQL Error Code: (" + std::to_string(mysql_errno(m.get())) + ")\r\n" +
+         mysql_error(m.get());
 }
 
 // A port on 127.0.0.1 where nothing listens.

@@ -1,9 +1,7 @@
 // The stock-quantity button: opening lines into stkdet for the positive
 // quantities, then one stkfis header, and no message at the end.
-#include <mysql.h>
 
 #include <QLineEdit>
-#include <cctype>
 
 #include "dataset/ascii.h"
 #include "tests/transfer/transfer_fixture.h"
@@ -102,8 +100,7 @@ TEST_F(StockQuantityTest, LostConnectionEndsTheRunAndTheNextRunConnectsAgain) {
       start({}, {stock("A", integer(1)), stock("B", integer(2)), stock("C", integer(3))});
   int inserts = 0;
   form.DATA->setStatementHook([&](const std::string& s) {
-    if (s.starts_with("INSERT") && ++inserts == 2)
-      sql().exec("KILL CONNECTION " + std::to_string(mysql_thread_id(form.DATA->handle())));
+    if (s.starts_with("INSERT") && ++inserts == 2) killOtherConnections();
   });
   press(form.dxButton4);
   form.DATA->setStatementHook(nullptr);
@@ -265,8 +262,8 @@ TEST_F(StockQuantityTest, TwoRunsGiveTwoHeadersAndTwoSetsOfLinesWithoutRequeryin
             "4");
   // The second run only inserts: the two targets stay as the first run opened them.
   int inserts = 0;
-  for (std::string s : statements) {
-    for (char& c : s) c = asciiLower(c);
+  for (const std::string& statement : statements) {
+    const std::string s = asciiLowered(statement);
     EXPECT_THAT(s, Not(HasSubstr("select")));
     if (s.starts_with("insert into")) ++inserts;
   }
