@@ -46,9 +46,11 @@ struct TableInfo {
 };
 
 struct MySqlQuery::Impl {
-  std::string text;    // the query as sent at open
-  std::string table;   // the table that INSERT and UPDATE name
-  std::string schema;  // database and table of the result's columns
+  std::string text;   // the query as sent at open
+  std::string table;  // the table that INSERT and UPDATE name
+  // The database and the table of the result's first column that comes from
+  // a table.
+  std::string schema;
   std::string orgTable;
   std::vector<QueryColumn> columns;
   TableInfo info;

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "dataset/ascii.h"
 #include "dataset/codepage.h"
@@ -47,9 +46,7 @@ std::string dateText(double value) {
   if (std::trunc(value) == 0) return "0000-00-00";
   int y = 0, m = 0, d = 0;
   decodeDate(value, y, m, d);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
+  return zeroPadded(y, 4) + "-" + zeroPadded(m, 2) + "-" + zeroPadded(d, 2);
 }
 
 std::string timeText(double value) {
