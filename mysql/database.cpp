@@ -148,17 +148,8 @@ std::vector<std::vector<std::optional<std::string>>> MySqlDatabase::query(
     const std::string& statement) {
   send(statement);
   const ResultHandle result = takeResult(Reading::Whole);
-  std::vector<std::vector<std::optional<std::string>>> rows;
-  if (!result) return rows;
-  const unsigned int n = mysql_num_fields(result.get());
-  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
-    const unsigned long* lengths = mysql_fetch_lengths(result.get());
-    auto& values = rows.emplace_back();
-    for (unsigned int i = 0; i < n; ++i)
-      values.push_back(row[i] ? std::optional<std::string>(std::string(row[i], lengths[i]))
-                              : std::nullopt);
-  }
-  return rows;
+  if (!result) return {};
+  return rowTexts(result.get());
 }
 
 std::string MySqlDatabase::escape(const std::string& text) {

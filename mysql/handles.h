@@ -1,8 +1,12 @@
 // Connector/C handles that free themselves: a connection that closes and a
-// result that is freed when its owner goes, on every path out of a block.
+// result that is freed when its owner goes, on every path out of a block; and
+// the rows of a result as texts.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_res MYSQL_RES;
@@ -20,5 +24,9 @@ struct FreeResult {
 
 using ConnectionHandle = std::unique_ptr<MYSQL, CloseConnection>;
 using ResultHandle = std::unique_ptr<MYSQL_RES, FreeResult>;
+
+// Every row of a result (the rest of it, when some were read), each value as
+// its text, NULL as nullopt.
+std::vector<std::vector<std::optional<std::string>>> rowTexts(MYSQL_RES* result);
 
 }  // namespace korvel

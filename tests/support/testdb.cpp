@@ -50,21 +50,8 @@ std::vector<std::vector<std::optional<std::string>>> SqlClient::query(const std:
   if (mysql_real_query(mysql_.get(), sql.data(), sql.size()) != 0)
     throw std::runtime_error(std::string(mysql_error(mysql_.get())) + " in: " + sql);
   const ResultHandle result(mysql_store_result(mysql_.get()));
-  std::vector<std::vector<std::optional<std::string>>> rows;
-  if (!result) return rows;
-  unsigned int n = mysql_num_fields(result.get());
-  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
-    unsigned long* lengths = mysql_fetch_lengths(result.get());
-    std::vector<std::optional<std::string>> values;
-    for (unsigned int i = 0; i < n; ++i) {
-      if (row[i])
-        values.emplace_back(std::string(row[i], lengths[i]));
-      else
-        values.emplace_back(std::nullopt);
-    }
-    rows.push_back(std::move(values));
-  }
-  return rows;
+  if (!result) return {};
+  return rowTexts(result.get());
 }
 
 std::optional<std::string> SqlClient::scalar(const std::string& sql) {
