@@ -171,6 +171,14 @@ std::string StreamReader::text() {
   return value;
 }
 
+void StreamReader::appendText(std::string& out) {
+  const uint32_t size = u32();
+  if (size > limit_ - total_ + (end_ - begin_)) throw BrokenStream{};
+  const size_t at = out.size();
+  out.resize(at + size);
+  bytes(out.data() + at, size);
+}
+
 bool StreamReader::atEnd() { return begin_ == end_ && !fill(); }
 
 bool runIsolated(const std::function<void(StreamWriter&)>& child,
