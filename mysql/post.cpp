@@ -137,7 +137,7 @@ std::optional<FieldValue> fetchedValue(const QueryColumn& c,
 void MySqlQuery::postInsert() {
   Impl& q = *impl_;
   Row row(q.columns.size());
-  sql::InsertText insert;
+  sql::InsertText insert(q.columns.size());
   const sql::EscapeInto escape = [this](std::string& out, const std::string& s) {
     database_.escapeInto(out, s);
   };

@@ -290,9 +290,13 @@ void InsertText::add(const std::string& column, const ValueForm& form, const Fie
     values_ += ", ";
   }
   columns_ += '`';
-  for (char c : column) {
-    columns_ += c;
-    if (c == '`') columns_ += '`';
+  if (column.find('`') == std::string::npos) {
+    columns_ += column;
+  } else {
+    for (char c : column) {
+      columns_ += c;
+      if (c == '`') columns_ += '`';
+    }
   }
   columns_ += '`';
   appendValueLiteral(values_, form, value, escape);

@@ -84,6 +84,11 @@ std::string buildInsert(const std::string& table, const std::vector<ColumnValue>
 // columns: add() each column that is not NULL, then text().
 class InsertText {
  public:
+  // Room for about that many columns from the start.
+  explicit InsertText(size_t columns = 0) {
+    columns_.reserve(columns * 16);
+    values_.reserve(columns * 24);
+  }
   void add(const std::string& column, const ValueForm& form, const FieldValue& value,
            const EscapeInto& escape);
   bool empty() const { return columns_.empty(); }
