@@ -5,6 +5,7 @@
 #include "access/isolated.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -171,6 +172,14 @@ std::string StreamReader::text() {
   return value;
 }
 
+void StreamReader::appendText(std::string& out) {
+  const uint32_t size = u32();
+  if (size > limit_ - total_ + (end_ - begin_)) throw BrokenStream{};
+  const size_t at = out.size();
+  out.resize(at + size);
+  bytes(out.data() + at, size);
+}
+
 bool StreamReader::atEnd() { return begin_ == end_ && !fill(); }
 
 bool runIsolated(const std::function<void(StreamWriter&)>& child,
@@ -178,6 +187,9 @@ bool runIsolated(const std::function<void(StreamWriter&)>& child,
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
   fcntl(ends[0], F_SETPIPE_SZ, kPipeSize);  // a smaller pipe only costs time
+  // Free memory goes back to the system first: what the parent writes while
+  // the child lives then takes fresh pages, not copies of pages the two share.
+  malloc_trim(0);
   const pid_t pid = fork();
   if (pid < 0) {
     close(ends[0]);

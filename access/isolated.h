@@ -57,6 +57,8 @@ class StreamReader {
   int64_t i64() { return fixed<int64_t>(); }
   double f64() { return fixed<double>(); }
   std::string text();
+  // The same text written at the end of out.
+  void appendText(std::string& out);
   // Whether the child has closed the pipe with nothing more in it.
   bool atEnd();
 

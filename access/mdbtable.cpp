@@ -107,9 +107,10 @@ void receiveTable(StreamReader& in, uint64_t limit, bool& found, TableData& data
             throw BrokenStream{};
           break;
         case ColumnValues::Store::Text:
-          if (tag == kText)
-            values.texts.push_back(in.text());
-          else if (tag == kNull)
+          if (tag == kText) {
+            in.appendText(values.texts.block());
+            values.texts.end();
+          } else if (tag == kNull)
             values.texts.emplace_back();
           else
             throw BrokenStream{};
@@ -132,7 +133,7 @@ std::optional<FieldValue> TableData::value(size_t column, size_t row) const {
     case ColumnValues::Store::Real:
       return FieldValue(stored.reals[row]);
     case ColumnValues::Store::Text:
-      return FieldValue(stored.texts[row]);
+      return FieldValue(std::string(stored.texts[row]));
   }
   return std::nullopt;
 }

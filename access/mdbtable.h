@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dataset/codepage.h"
@@ -19,6 +21,35 @@ struct TableColumn {
   int size = 0;  // characters, for text columns
 };
 
+// The texts of one column in one block, each row's text ending where the next
+// begins: no allocation per text, and the memory of a large table comes fresh
+// rather than from pages the reading child still shares.
+class TextColumn {
+ public:
+  void reserve(size_t rows) { ends_.reserve(rows); }
+  void push_back(std::string_view text) {
+    bytes_.append(text);
+    ends_.push_back(bytes_.size());
+  }
+  void emplace_back() { ends_.push_back(bytes_.size()); }
+  // The block to append the next text to, then end() to close it.
+  std::string& block() { return bytes_; }
+  void end() { ends_.push_back(bytes_.size()); }
+  size_t size() const { return ends_.size(); }
+  std::string_view operator[](size_t row) const {
+    const size_t begin = row == 0 ? 0 : ends_[row - 1];
+    return std::string_view(bytes_).substr(begin, ends_[row] - begin);
+  }
+  std::string_view at(size_t row) const {
+    if (row >= ends_.size()) throw std::out_of_range("TextColumn::at");
+    return (*this)[row];
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+};
+
 // The values of one column, kept by what they are: whole numbers (SmallInt,
 // Integer, Word, AutoInc, Boolean), real numbers (Float, Currency, BCD and day
 // numbers) or texts (UTF-8 in the system's code page; raw bytes for binary data).
@@ -27,7 +58,7 @@ struct ColumnValues {
   Store store = Store::Text;
   std::vector<int64_t> integers;
   std::vector<double> reals;
-  std::vector<std::string> texts;
+  TextColumn texts;
   std::vector<bool> nulls;
 };
 

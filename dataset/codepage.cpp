@@ -87,10 +87,14 @@ constexpr std::array<char16_t, 128> kHighHalf = {
 // The byte of a code point in code page 1254, or 0 when it has none.
 unsigned char cp1254Byte(char32_t cp) {
   if (cp < 0x80) return static_cast<unsigned char>(cp);
-  for (size_t i = 0; i < kHighHalf.size(); ++i) {
-    if (kHighHalf[i] != 0 && kHighHalf[i] == cp) return static_cast<unsigned char>(0x80 + i);
-  }
-  return 0;
+  // The bytes by code point; every character of the high half lies below U+2200.
+  static const auto bytes = [] {
+    std::array<unsigned char, 0x2200> table{};
+    for (size_t i = 0; i < kHighHalf.size(); ++i)
+      if (kHighHalf[i] != 0) table[kHighHalf[i]] = static_cast<unsigned char>(0x80 + i);
+    return table;
+  }();
+  return cp < bytes.size() ? bytes[cp] : 0;
 }
 
 // Case folding for names: ASCII and Latin-1 letters to lower case, the
@@ -137,9 +141,22 @@ class FoldedLetters {
 }  // namespace
 
 std::string toCodePage(const std::string& utf8) {
+  // The part that stays as it is: ASCII and the characters the code page has.
+  size_t kept = 0;
+  while (kept < utf8.size()) {
+    if (static_cast<unsigned char>(utf8[kept]) < 0x80) {
+      ++kept;
+      continue;
+    }
+    const auto step = decodeUtf8(utf8, kept);
+    if (!step.valid || cp1254Byte(step.codePoint) == 0) break;
+    kept += step.length;
+  }
+  if (kept == utf8.size()) return utf8;
   std::string out;
   out.reserve(utf8.size());
-  for (size_t pos = 0; pos < utf8.size();) {
+  out.append(utf8, 0, kept);
+  for (size_t pos = kept; pos < utf8.size();) {
     const auto step = decodeUtf8(utf8, pos);
     if (step.valid && cp1254Byte(step.codePoint) != 0) {
       out.append(utf8, pos, step.length);
@@ -186,7 +203,8 @@ std::string cp1254ToUtf8(const std::string& bytes) {
 
 size_t utf8Length(const std::string& utf8) {
   size_t count = 0;
-  for (size_t pos = 0; pos < utf8.size(); ++count) pos += decodeUtf8(utf8, pos).length;
+  for (size_t pos = 0; pos < utf8.size(); ++count)
+    pos += static_cast<unsigned char>(utf8[pos]) < 0x80 ? 1 : decodeUtf8(utf8, pos).length;
   return count;
 }
 

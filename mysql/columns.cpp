@@ -265,6 +265,14 @@ FieldValue valueForField(FieldKind fieldKind, const FieldValue& value) {
   return value;
 }
 
+FieldValue valueForField(FieldKind fieldKind, FieldValue&& value) {
+  // A text that a text field takes as it is moves over.
+  if (std::holds_alternative<std::string>(value) && !isIntegerKind(fieldKind) &&
+      !isFloatKind(fieldKind) && !isDateKind(fieldKind))
+    return std::move(value);
+  return valueForField(fieldKind, static_cast<const FieldValue&>(value));
+}
+
 FieldValue cutToColumn(const FieldValue& value, int size, bool binary) {
   auto text = std::get_if<std::string>(&value);
   if (!text || size < 0) return value;

@@ -55,6 +55,7 @@ FieldValue valueFromServer(FieldKind columnKind, std::string_view text,
 
 // A value brought to the storage of a field of the given kind.
 FieldValue valueForField(FieldKind fieldKind, const FieldValue& value);
+FieldValue valueForField(FieldKind fieldKind, FieldValue&& value);
 
 // A text value cut to a String column's size (characters, or bytes when binary).
 FieldValue cutToColumn(const FieldValue& value, int size, bool binary);

@@ -153,12 +153,18 @@ std::vector<std::vector<std::optional<std::string>>> MySqlDatabase::query(
 }
 
 std::string MySqlDatabase::escape(const std::string& text) {
-  if (!handle_) open();
-  std::string out(text.size() * 2 + 1, '\0');
-  const unsigned long n =
-      mysql_real_escape_string(handle_.get(), out.data(), text.data(), text.size());
-  out.resize(n);
+  std::string out;
+  escapeInto(out, text);
   return out;
+}
+
+void MySqlDatabase::escapeInto(std::string& out, const std::string& text) {
+  if (!handle_) open();
+  const size_t at = out.size();
+  out.resize(at + text.size() * 2 + 1);
+  const unsigned long n =
+      mysql_real_escape_string(handle_.get(), out.data() + at, text.data(), text.size());
+  out.resize(at + n);
 }
 
 void MySqlDatabase::attach(MySqlQuery* query) { queries_.push_back(query); }

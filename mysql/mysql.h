@@ -68,6 +68,8 @@ class MySqlDatabase {
   // Escape a text for a quoted SQL literal, as the connection needs it (quotes
   // doubled under NO_BACKSLASH_ESCAPES). Connects first when closed.
   std::string escape(const std::string& text);
+  // The same, written at the end of out.
+  void escapeInto(std::string& out, const std::string& text);
 
   // Called with the text of every statement before it is sent (tests, tracing).
   void setStatementHook(std::function<void(const std::string&)> hook) { hook_ = std::move(hook); }

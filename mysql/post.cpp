@@ -136,24 +136,24 @@ std::optional<FieldValue> fetchedValue(const QueryColumn& c,
 
 void MySqlQuery::postInsert() {
   Impl& q = *impl_;
-  std::vector<sql::ColumnValue> values;
   Row row(q.columns.size());
+  sql::InsertText insert(q.columns.size());
+  const sql::EscapeInto escape = [this](std::string& out, const std::string& s) {
+    database_.escapeInto(out, s);
+  };
   for (size_t i = 0; i < q.columns.size(); ++i) {
     const QueryColumn& c = q.columns[i];
     if (!c.field || c.columnType.kind == FieldKind::Unknown) continue;
     row[i] = columnValue(c, *c.field);
-    values.push_back({c.name, c.form, row[i], c.notNull});
+    if (row[i]) insert.add(c.name, c.form, *row[i], escape);
   }
-  const std::string statement =
-      sql::buildInsert(q.table.empty() ? q.orgTable : q.table, values,
-                       [this](const std::string& s) { return database_.escape(s); });
-  if (statement.empty()) {
+  if (insert.empty()) {
     cancel();
     return;
   }
-  database_.execute(statement);
+  database_.execute(insert.text(q.table.empty() ? q.orgTable : q.table));
   for (size_t i = 0; i < q.columns.size(); ++i)
-    if (row[i]) row[i] = sql::valueForField(q.columns[i].columnType.kind, *row[i]);
+    if (row[i]) row[i] = sql::valueForField(q.columns[i].columnType.kind, std::move(*row[i]));
   // The posted row is current but not held: the walk goes over the fetched rows.
   ++q.count;
   q.cur = q.count - 1;

@@ -212,14 +212,19 @@ double generalFloat(double value) {
   return general;
 }
 
-std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape,
-                         FloatForm floats) {
-  if (auto text = std::get_if<std::string>(&value)) return quoted(*text, escape);
+void appendValueLiteral(std::string& out, const ValueForm& form, const FieldValue& value,
+                        const EscapeInto& escape, FloatForm floats) {
+  const auto quotedInto = [&](const std::string& text) {
+    out += '\'';
+    escape(out, text);
+    out += '\'';
+  };
+  if (auto text = std::get_if<std::string>(&value)) return quotedInto(*text);
   switch (form.kind) {
     case FieldKind::Boolean: {
       const bool yes = std::holds_alternative<int64_t>(value) ? std::get<int64_t>(value) != 0
                                                               : std::get<double>(value) != 0;
-      return quoted(yes ? form.trueText : form.falseText, escape);
+      return quotedInto(yes ? form.trueText : form.falseText);
     }
     case FieldKind::SmallInt:
     case FieldKind::Integer:
@@ -229,38 +234,96 @@ std::string valueLiteral(const ValueForm& form, const FieldValue& value, const E
     case FieldKind::Float:
     case FieldKind::Currency:
     case FieldKind::BCD:
-      if (auto i = std::get_if<int64_t>(&value)) return std::to_string(*i);
-      return floatLiteral(std::get<double>(value), floats);
+      if (auto i = std::get_if<int64_t>(&value)) {
+        out += std::to_string(*i);
+        return;
+      }
+      out += floatLiteral(std::get<double>(value), floats);
+      return;
     case FieldKind::Date:
-      return "'" + dateText(asDouble(value)) + "'";
+      out += '\'';
+      out += dateText(asDouble(value));
+      out += '\'';
+      return;
     case FieldKind::Time:
-      return "'" + timeText(asDouble(value)) + "'";
+      out += '\'';
+      out += timeText(asDouble(value));
+      out += '\'';
+      return;
     case FieldKind::DateTime: {
       const double v = asDouble(value);
       const std::string sep(1, FormatSettings::current().timeSeparator);
-      if (std::trunc(v) == 0) return "'0000-00-00 00" + sep + "00" + sep + "00'";
-      return "'" + dateText(v) + " " + timeText(v) + "'";
+      if (std::trunc(v) == 0) {
+        out += "'0000-00-00 00";
+        out += sep;
+        out += "00";
+        out += sep;
+        out += "00'";
+      } else {
+        out += '\'';
+        out += dateText(v);
+        out += ' ';
+        out += timeText(v);
+        out += '\'';
+      }
+      return;
     }
     default:
-      if (auto i = std::get_if<int64_t>(&value)) return quoted(std::to_string(*i), escape);
-      return quoted(floatLiteral(std::get<double>(value), floats), escape);
+      if (auto i = std::get_if<int64_t>(&value)) return quotedInto(std::to_string(*i));
+      return quotedInto(floatLiteral(std::get<double>(value), floats));
   }
+}
+
+std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape,
+                         FloatForm floats) {
+  std::string out;
+  appendValueLiteral(
+      out, form, value, [&](std::string& to, const std::string& text) { to += escape(text); },
+      floats);
+  return out;
+}
+
+void InsertText::add(const std::string& column, const ValueForm& form, const FieldValue& value,
+                     const EscapeInto& escape) {
+  if (!columns_.empty()) {
+    columns_ += ", ";
+    values_ += ", ";
+  }
+  columns_ += '`';
+  if (column.find('`') == std::string::npos) {
+    columns_ += column;
+  } else {
+    for (char c : column) {
+      columns_ += c;
+      if (c == '`') columns_ += '`';
+    }
+  }
+  columns_ += '`';
+  appendValueLiteral(values_, form, value, escape);
+}
+
+std::string InsertText::text(const std::string& table) const {
+  if (columns_.empty()) return "";
+  const std::string name = quoteTableName(table);
+  std::string out;
+  out.reserve(name.size() + columns_.size() + values_.size() + 24);
+  out += "INSERT INTO ";
+  out += name;
+  out += " (";
+  out += columns_;
+  out += ") VALUES (";
+  out += values_;
+  out += ')';
+  return out;
 }
 
 std::string buildInsert(const std::string& table, const std::vector<ColumnValue>& row,
                         const Escape& escape) {
-  std::string columns, values;
-  for (const auto& c : row) {
-    if (!c.value) continue;
-    if (!columns.empty()) {
-      columns += ", ";
-      values += ", ";
-    }
-    columns += quoteIdentifier(c.column);
-    values += valueLiteral(c.form, *c.value, escape);
-  }
-  if (columns.empty()) return "";
-  return "INSERT INTO " + quoteTableName(table) + " (" + columns + ") VALUES (" + values + ")";
+  InsertText insert;
+  const EscapeInto into = [&](std::string& to, const std::string& text) { to += escape(text); };
+  for (const auto& c : row)
+    if (c.value) insert.add(c.column, c.form, *c.value, into);
+  return insert.text(table);
 }
 
 std::string buildUpdate(const std::string& table, const std::vector<ColumnValue>& assignments,

@@ -15,6 +15,8 @@ namespace korvel::sql {
 
 // Turns a text into the inside of a quoted literal.
 using Escape = std::function<std::string(const std::string&)>;
+// The same, written at the end of a text being built.
+using EscapeInto = std::function<void(std::string& out, const std::string&)>;
 
 // The backslash form without a connection: a backslash before NUL (as \0),
 // tab (\t), line feed (\n), carriage return (\r), ", ' and \.
@@ -54,6 +56,9 @@ struct ValueForm {
 // Raises DataError for a float that is NaN or infinite.
 std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape,
                          FloatForm floats = FloatForm::General);
+// The literal written at the end of out.
+void appendValueLiteral(std::string& out, const ValueForm& form, const FieldValue& value,
+                        const EscapeInto& escape, FloatForm floats = FloatForm::General);
 inline std::string valueLiteral(FieldKind kind, const FieldValue& value, const Escape& escape,
                                 FloatForm floats = FloatForm::General) {
   return valueLiteral(ValueForm{kind}, value, escape, floats);
@@ -74,6 +79,25 @@ struct ColumnValue {
 // NULL, in the given order; "" when every column is NULL.
 std::string buildInsert(const std::string& table, const std::vector<ColumnValue>& row,
                         const Escape& escape);
+
+// The same statement put together a column at a time, without copies of the
+// columns: add() each column that is not NULL, then text().
+class InsertText {
+ public:
+  // Room for about that many columns from the start.
+  explicit InsertText(size_t columns = 0) {
+    columns_.reserve(columns * 16);
+    values_.reserve(columns * 24);
+  }
+  void add(const std::string& column, const ValueForm& form, const FieldValue& value,
+           const EscapeInto& escape);
+  bool empty() const { return columns_.empty(); }
+  std::string text(const std::string& table) const;
+
+ private:
+  std::string columns_;
+  std::string values_;
+};
 // "UPDATE `t` SET `a`=x, `b`=NULL WHERE `k`=v AND `n` IS NULL"; "" when there
 // is nothing to set. Values in general form, conditions in exact form. A
 // statement without conditions would change every row of the table: it is
