@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "access/mdbtable.h"
+#include "access/tabledef.h"
 
 namespace korvel::access {
 
@@ -324,6 +325,8 @@ TablePtr openTable(MdbCatalogEntry* entry) {
   TablePtr table(mdb_read_table(entry));
   if (!table || !mdb_read_columns(table.get())) throw Damaged{};
   if (table->columns->len != table->num_cols) throw Damaged{};
+  // No row is decoded with column entries that do not fit the definition.
+  if (!soundTableDefinition(entry->mdb, table.get())) throw Damaged{};
   return table;
 }
 

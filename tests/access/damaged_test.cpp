@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
 
 #include "access/mdbtable.h"
+#include "definitions.h"
 #include "mdbwriter.h"
 #include "sources.h"
 
@@ -33,35 +35,41 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-// Everything a read gives, bit for bit.
-std::string serialized(const TableData& data) {
+// One column as a read gives it, bit for bit: its name, kind and size, then
+// every value.
+std::string serializedColumn(const TableData& data, size_t column) {
   std::ostringstream out;
-  out << data.name << '\n' << data.rowCount << '\n';
-  for (const TableColumn& column : data.columns)
-    out << column.name << ' ' << int(column.kind) << ' ' << column.size << '\n';
-  for (const ColumnValues& values : data.values) {
-    for (size_t row = 0; row < data.rowCount; ++row) {
-      out << (values.nulls.at(row) ? 'N' : 'V');
-      switch (values.store) {
-        case ColumnValues::Store::Integer:
-          out << values.integers.at(row);
-          break;
-        case ColumnValues::Store::Real: {
-          uint64_t bits;
-          const double value = values.reals.at(row);
-          std::memcpy(&bits, &value, 8);
-          out << bits;
-          break;
-        }
-        case ColumnValues::Store::Text:
-          out << values.texts.at(row).size() << ':' << values.texts.at(row);
-          break;
+  const TableColumn& header = data.columns.at(column);
+  out << header.name << ' ' << int(header.kind) << ' ' << header.size << '\n';
+  const ColumnValues& values = data.values.at(column);
+  for (size_t row = 0; row < data.rowCount; ++row) {
+    out << (values.nulls.at(row) ? 'N' : 'V');
+    switch (values.store) {
+      case ColumnValues::Store::Integer:
+        out << values.integers.at(row);
+        break;
+      case ColumnValues::Store::Real: {
+        uint64_t bits;
+        const double value = values.reals.at(row);
+        std::memcpy(&bits, &value, 8);
+        out << bits;
+        break;
       }
-      out << '|';
+      case ColumnValues::Store::Text:
+        out << values.texts.at(row).size() << ':' << values.texts.at(row);
+        break;
     }
-    out << '\n';
+    out << '|';
   }
   return out.str();
+}
+
+// Everything a read gives, bit for bit.
+std::string serialized(const TableData& data) {
+  std::string out = data.name + '\n' + std::to_string(data.rowCount) + '\n';
+  for (size_t column = 0; column < data.columns.size(); ++column)
+    out += serializedColumn(data, column) + '\n';
+  return out;
 }
 
 mdb::Table accountCards(int rows) {
@@ -263,6 +271,218 @@ TEST_F(DamagedFiles, KnownDamageGivesTheFormatError) {
       EXPECT_EQ(std::string(e.what()), "Unrecognized database format '" + c.path + "'.");
     }
   }
+}
+
+// Column entries of table definitions that do not fit the definition's own
+// counts or its row layout: each gives the format error at the open, before a
+// row is decoded. Entries a sound file can carry (the slots of a deleted
+// column) read as before.
+class DefinitionEntries : public DamagedFiles {
+ protected:
+  static void set16(std::string& bytes, size_t at, unsigned value) {
+    bytes[at] = char(value & 0xff);
+    bytes[at + 1] = char(value >> 8);
+  }
+  static unsigned get16(const std::string& bytes, size_t at) {
+    return uint8_t(bytes[at]) | unsigned(uint8_t(bytes[at + 1])) << 8;
+  }
+};
+
+TEST_F(DefinitionEntries, EntriesOutsideTheDefinitionGiveTheFormatError) {
+  const std::string path = dir_.file("datalar.mdb");
+  mdb::writeDatabase(
+      path, {accountCards(300), testing::sourceTable("stoklar"), testing::sourceTable("taksit")});
+  const std::string sound = fileBytes(path);
+  const TableData reference = readTable(path, "carikartlar");
+  const std::vector<mdb::Definition> all = mdb::definitions(sound);
+  const mdb::Definition& cards = mdb::definitionWith(all, "FAX");
+  const mdb::Definition& catalog = all.at(0);
+  ASSERT_EQ(catalog.page, 2u);
+  const auto at = [&](const mdb::Definition& definition, const std::string& column) {
+    return mdb::columnEntry(definition, column).offset;
+  };
+  // The fixed column furthest into the fixed area.
+  size_t lastFixed = 0;
+  for (const mdb::ColumnEntry& entry : cards.columns)
+    if (entry.fixed && (lastFixed == 0 || get16(sound, entry.offset + mdb::entry::kFixedOffset) >
+                                              get16(sound, lastFixed + mdb::entry::kFixedOffset)))
+      lastFixed = entry.offset;
+  ASSERT_NE(lastFixed, 0u);
+  const unsigned varSlots = get16(sound, cards.header + 43);
+  const unsigned faxSlot = get16(sound, at(cards, "FAX") + mdb::entry::kVarIndex);
+  // The flipped bit of the field: FAX's slot moves far past the table's slots.
+  ASSERT_LT(faxSlot, 0x80u);
+  ASSERT_GE((faxSlot ^ 0x80u), varSlots);
+
+  using namespace mdb::entry;
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> change;
+  } damaged[] = {
+      {"FAX's variable-column slot with bit 0x80 flipped",
+       [&](std::string& b) { b[at(cards, "FAX") + kVarIndex] ^= char(0x80); }},
+      {"two variable columns in one slot",
+       [&](std::string& b) {
+         set16(b, at(cards, "FAX") + kVarIndex, get16(b, at(cards, "MAIL") + kVarIndex));
+       }},
+      {"a column number past the column slots",
+       [&](std::string& b) { set16(b, at(cards, "MAIL") + kNumber, cards.columns.size()); }},
+      {"two columns with one number",
+       [&](std::string& b) {
+         set16(b, at(cards, "UNVANI") + kNumber, get16(b, at(cards, "KODU") + kNumber));
+       }},
+      {"a type no reader knows", [&](std::string& b) { b[at(cards, "SEMT") + kType] = 0x0D; }},
+      {"a fixed value past the largest row a page holds",
+       [&](std::string& b) { set16(b, at(cards, "KODU") + kFixedOffset, 0x0FF0); }},
+      {"two fixed values sharing bytes",
+       [&](std::string& b) {
+         set16(b, at(cards, "ALACAKBAKIYE") + kFixedOffset,
+               get16(b, at(cards, "KODU") + kFixedOffset) + 2);
+       }},
+      {"a gap in the fixed area of a table that never lost a column",
+       [&](std::string& b) {
+         set16(b, lastFixed + kFixedOffset, get16(b, lastFixed + kFixedOffset) + 4);
+       }},
+      {"a fixed value shorter than its type",
+       [&](std::string& b) { set16(b, at(cards, "KODU") + kLength, 2); }},
+      {"a variable column marked fixed",
+       [&](std::string& b) { b[at(cards, "FAX") + kFlags] |= 0x01; }},
+      {"a fixed column marked variable",
+       [&](std::string& b) { b[at(cards, "ALACAKBAKIYE") + kFlags] &= ~0x01; }},
+      {"the catalog's Name column past its slots",
+       [&](std::string& b) { b[at(catalog, "Name") + kVarIndex] ^= char(0x80); }},
+      {"two catalog columns with one number",
+       [&](std::string& b) {
+         set16(b, at(catalog, "Type") + kNumber, get16(b, at(catalog, "Id") + kNumber));
+       }},
+  };
+  for (const auto& c : damaged) {
+    std::string bytes = sound;
+    c.change(bytes);
+    writeBytes(path, bytes);
+    try {
+      readTable(path, "carikartlar");
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unrecognized database format '" + path + "'.") << c.what;
+    }
+  }
+
+  // A table that lost a column keeps its slot among the column slots and, for
+  // a variable column, among the variable ones: the file reads as before.
+  std::string bytes = sound;
+  set16(bytes, cards.header + 41, get16(bytes, cards.header + 41) + 1);
+  set16(bytes, cards.header + 43, varSlots + 1);
+  writeBytes(path, bytes);
+  EXPECT_EQ(serialized(readTable(path, "carikartlar")), serialized(reference));
+}
+
+// The bytes of an entry, by what a change to them can do to a read.
+enum class EntryPart {
+  Place,    // where a column's value lies in a row, or nothing the reader uses
+  Meaning,  // what the value's bytes mean: a type of the same layout, the
+            // auto-number flag, a decimal's scale, a text's declared length
+};
+
+EntryPart partOf(size_t byte, bool fixed, uint8_t flagsBefore, uint8_t flagsAfter) {
+  using namespace mdb::entry;
+  if (byte == kType || byte == kMisc || byte == kMisc + 1) return EntryPart::Meaning;
+  if (byte == kFlags)
+    return ((flagsBefore ^ flagsAfter) & 0x01) ? EntryPart::Place : EntryPart::Meaning;
+  if ((byte == kLength || byte == kLength + 1) && !fixed) return EntryPart::Meaning;
+  return EntryPart::Place;
+}
+
+// Bit flips and byte sets in the column entries of the table definitions, the
+// catalog's among them. A change to where a value lies ends as the exact read
+// or the format error. A change to what a column's bytes mean cannot be told
+// from a sound definition (a long integer and a single take the same four
+// bytes); it may change that one column and nothing else.
+TEST_F(DefinitionEntries, EveryColumnEntryMutantReadsWholeOrGivesTheFormatError) {
+  const std::string path = dir_.file("datalar.mdb");
+  mdb::writeDatabase(
+      path, {accountCards(120), testing::sourceTable("stoklar"), testing::sourceTable("taksit")});
+  const std::string sound = fileBytes(path);
+  // The table each definition is read through (the catalog's, through all).
+  const std::vector<std::string> tables = {"carikartlar", "stoklar", "taksit"};
+  std::map<std::string, TableData> reference;
+  for (const std::string& table : tables) reference[table] = readTable(path, table);
+  const auto tableOf = [&](const mdb::Definition& definition) -> std::string {
+    for (const std::string& table : tables)
+      if (definition.columns.front().name == reference[table].columns.front().name) return table;
+    return "";
+  };
+  // The catalog's definition and those of the three tables.
+  std::vector<mdb::Definition> all;
+  for (const mdb::Definition& definition : mdb::definitions(sound))
+    if (definition.page == 2 || !tableOf(definition).empty()) all.push_back(definition);
+  ASSERT_EQ(all.size(), 4u);
+  const std::string formatError = "Unrecognized database format '" + path + "'.";
+
+  int whole = 0, formatErrors = 0, oneColumn = 0;
+  std::vector<std::string> faults;
+  std::mt19937 random(56);
+  for (int i = 0; i < 600; ++i) {
+    const mdb::Definition& definition = all[random() % all.size()];
+    // The writer numbers the columns in entry order, so the entry's index is
+    // the column's place in a read.
+    const size_t column = random() % definition.columns.size();
+    const mdb::ColumnEntry& entry = definition.columns[column];
+    const size_t byte = random() % mdb::entry::kSize;
+    std::string bytes = sound;
+    char& target = bytes[entry.offset + byte];
+    const uint8_t before = uint8_t(target);
+    if (i % 2 == 0)
+      target ^= char(1 << (random() % 8));
+    else
+      target = char(random() % 256);
+    const uint8_t flagsAfter = uint8_t(bytes[entry.offset + mdb::entry::kFlags]);
+    const uint8_t flagsBefore = uint8_t(sound[entry.offset + mdb::entry::kFlags]);
+    writeBytes(path, bytes);
+
+    const bool catalog = definition.page == 2;
+    const std::string table = catalog ? tables[size_t(i) % tables.size()] : tableOf(definition);
+    const std::string where = "mutant " + std::to_string(i) + ": " + table + "." + entry.name +
+                              " byte " + std::to_string(byte) + " " + std::to_string(before) +
+                              " -> " + std::to_string(uint8_t(bytes[entry.offset + byte])) + ": ";
+    ASSERT_FALSE(table.empty()) << where;
+    const TableData& expected = reference[table];
+    try {
+      const TableData read = readTable(path, table);
+      if (serialized(read) == serialized(expected)) {
+        ++whole;
+        continue;
+      }
+      // The catalog's lookups take its columns by name and type: any change
+      // there that a read lets through must leave the read as it was.
+      const bool meaning =
+          !catalog && partOf(byte, entry.fixed, flagsBefore, flagsAfter) == EntryPart::Meaning;
+      bool othersWhole = meaning && read.rowCount == expected.rowCount &&
+                         read.columns.size() == expected.columns.size();
+      for (size_t c = 0; othersWhole && c < expected.columns.size(); ++c) {
+        if (c == column)
+          othersWhole = read.columns[c].name == expected.columns[c].name;
+        else
+          othersWhole = serializedColumn(read, c) == serializedColumn(expected, c);
+      }
+      if (othersWhole)
+        ++oneColumn;
+      else
+        faults.push_back(where + "read changed");
+    } catch (const DataError& e) {
+      if (e.what() == formatError)
+        ++formatErrors;
+      else
+        faults.push_back(where + e.what());
+    }
+  }
+  for (size_t i = 0; i < faults.size() && i < 20; ++i) ADD_FAILURE() << faults[i];
+  EXPECT_EQ(faults.size(), 0u);
+  // Both endings are met many times over.
+  EXPECT_GT(whole, 50);
+  EXPECT_GT(formatErrors, 50);
+  std::printf("column entries: %d whole, %d format errors, %d with one column's meaning changed\n",
+              whole, formatErrors, oneColumn);
 }
 
 }  // namespace

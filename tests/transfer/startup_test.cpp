@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "dataset/format.h"
+#include "definitions.h"
 #include "mysql/handles.h"
 #include "tests/transfer/formfixture.h"
 
@@ -214,6 +215,27 @@ const Failure kFailures[] = {
                                 korvel::test::stoklarTable(), korvel::test::taksitTable()});
        rewrite(t.folder().file("datalar.mdb"),
                [](std::string& bytes) { bytes.resize(bytes.size() / 2); });
+     },
+     [](Startup& t) {
+       return "Unrecognized database format '" + t.folder().file("datalar.mdb") + "'.";
+     },
+     {true, false, false, false},
+     {true, true, false, false},
+     Failure::FormOnly},
+    {"AccountFaxEntryBitFlipped",
+     [](Startup& t) {
+       t.folder().writeServer(t.settings());
+       std::vector<std::vector<korvel::mdb::Value>> cards = manyAccountCards();
+       cards.resize(300);
+       t.folder().writeDatalar({korvel::test::carikartlarTable(cards), korvel::test::stoklarTable(),
+                                korvel::test::taksitTable()});
+       // Bit 0x80 of FAX's variable-column slot: 10 becomes 138, of 16 slots.
+       rewrite(t.folder().file("datalar.mdb"), [](std::string& bytes) {
+         const auto all = korvel::mdb::definitions(bytes);
+         const size_t fax =
+             korvel::mdb::columnEntry(korvel::mdb::definitionWith(all, "FAX"), "FAX").offset;
+         bytes[fax + korvel::mdb::entry::kVarIndex] ^= char(0x80);
+       });
      },
      [](Startup& t) {
        return "Unrecognized database format '" + t.folder().file("datalar.mdb") + "'.";
