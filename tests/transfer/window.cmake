@@ -12,7 +12,7 @@ target_link_libraries(window_test PRIVATE korvel_formfixture Qt6::Test)
 
 # The start-up connection against the test server.
 korvel_add_test(startup_test db startup_test.cpp)
-target_link_libraries(startup_test PRIVATE korvel_formfixture)
+target_link_libraries(startup_test PRIVATE korvel_formfixture korvel_lockhammer)
 
 # The real program under Xvfb, its window grabbed from the screen.
 korvel_add_test(window_grab_test db grab_test.cpp)
