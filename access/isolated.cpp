@@ -32,7 +32,7 @@ constexpr int kPipeSize = 1 << 20;
 // A child that sends nothing for this long is taken as stuck.
 constexpr int kQuietMilliseconds = 60 * 1000;
 
-// Ends the child at once: nothing of the parent's runs on the way out.
+// Ends the child at once when its parent has gone: nothing else runs.
 [[noreturn]] void endChild(int status) { _exit(status); }
 
 // The address space that the process maps now, in bytes.
