@@ -1,21 +1,24 @@
-// The child process, its pipe and its limits. The child is a fork of the
-// caller: glibc makes malloc and stdio usable in it, it ends with _exit (no
-// handlers or destructors of the parent run), and only its pipe and /dev/null
-// stay meaningful to it.
+// The child program, its pipe and its limits. The parent starts it with
+// posix_spawn (glibc reports a failed exec as the call's error), handing it
+// only /dev/null and the pipe's end; the child sets its own limits before it
+// does anything else.
 #include "access/isolated.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+
+extern char** environ;
 
 namespace korvel::access {
 
@@ -29,7 +32,7 @@ constexpr int kPipeSize = 1 << 20;
 // A child that sends nothing for this long is taken as stuck.
 constexpr int kQuietMilliseconds = 60 * 1000;
 
-// Ends the child at once: nothing of the parent's runs on the way out.
+// Ends the child at once when its parent has gone: nothing else runs.
 [[noreturn]] void endChild(int status) { _exit(status); }
 
 // The address space that the process maps now, in bytes.
@@ -56,35 +59,58 @@ void setLimit(int resource, uint64_t soft, uint64_t hard) {
   setrlimit(resource, &limit);
 }
 
-// The child's side: quiet streams, default signal actions, no core files, the
-// limits, then the work.
-[[noreturn]] void runChild(int writeEnd, const std::function<void(StreamWriter&)>& child,
-                           const ChildLimits& limits) {
-  const int null = open("/dev/null", O_RDWR);
-  if (null < 0) endChild(3);
-  for (int fd = 0; fd <= 2; ++fd)
-    if (dup2(null, fd) < 0) endChild(3);
-  if (null > 2) close(null);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU, SIGPIPE, SIGTERM})
-    signal(sig, SIG_DFL);
-  sigset_t none;
+// Reads a whole decimal number; false for anything else.
+bool parseNumber(const char* text, uint64_t& value) {
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  return *text && error == std::errc() && stop == end;
+}
+
+// Owned spawn settings, released with their destroy functions.
+struct SpawnActions {
+  posix_spawn_file_actions_t actions;
+  SpawnActions() { posix_spawn_file_actions_init(&actions); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+};
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+};
+
+// Starts the child with the write end on kStreamFd; its pid, or CannotStart.
+pid_t spawnChild(const std::string& program, const std::vector<std::string>& arguments,
+                 const ChildLimits& limits, int writeEnd) {
+  SpawnActions files;
+  // The pipe's end first, so that the opens below cannot close it; a dup2
+  // onto its own number clears close-on-exec.
+  int error = posix_spawn_file_actions_adddup2(&files.actions, writeEnd, kStreamFd);
+  if (!error) error = posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
+  for (int fd = 1; fd <= 2 && !error; ++fd)
+    error = posix_spawn_file_actions_addopen(&files.actions, fd, "/dev/null", O_WRONLY, 0);
+  if (!error) error = posix_spawn_file_actions_addclosefrom_np(&files.actions, kStreamFd + 1);
+  SpawnAttributes attributes;
+  sigset_t all, none;
+  sigfillset(&all);
   sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  setLimit(RLIMIT_CORE, 0, 0);
-  if (limits.cpuSeconds) setLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 5);
-  if (limits.memory) {
-    const uint64_t total = mappedBytes() + limits.memory;
-    setLimit(RLIMIT_AS, total, total);
-  }
-  int status = 0;
-  try {
-    StreamWriter writer(writeEnd);
-    child(writer);
-    writer.flush();
-  } catch (...) {
-    status = 1;
-  }
-  endChild(status);
+  if (!error) error = posix_spawnattr_setsigdefault(&attributes.attributes, &all);
+  if (!error) error = posix_spawnattr_setsigmask(&attributes.attributes, &none);
+  if (!error)
+    error = posix_spawnattr_setflags(&attributes.attributes,
+                                     POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (error) throw CannotStart{error};
+
+  std::vector<std::string> words = {program, std::to_string(limits.memory),
+                                    std::to_string(limits.cpuSeconds)};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  error = posix_spawn(&pid, program.c_str(), &files.actions, &attributes.attributes, argv.data(),
+                      environ);
+  if (error) throw CannotStart{error};
+  return pid;
 }
 
 // Waits for the child; true when it ended by itself with status 0.
@@ -182,23 +208,18 @@ void StreamReader::appendText(std::string& out) {
 
 bool StreamReader::atEnd() { return begin_ == end_ && !fill(); }
 
-bool runIsolated(const std::function<void(StreamWriter&)>& child,
+bool runIsolated(const std::string& program, const std::vector<std::string>& arguments,
                  const std::function<void(StreamReader&)>& parent, const ChildLimits& limits) {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  if (pipe2(ends, O_CLOEXEC) != 0) throw CannotStart{errno};
   fcntl(ends[0], F_SETPIPE_SZ, kPipeSize);  // a smaller pipe only costs time
-  // Free memory goes back to the system first: what the parent writes while
-  // the child lives then takes fresh pages, not copies of pages the two share.
-  malloc_trim(0);
-  const pid_t pid = fork();
-  if (pid < 0) {
+  pid_t pid = 0;
+  try {
+    pid = spawnChild(program, arguments, limits, ends[1]);
+  } catch (const CannotStart&) {
     close(ends[0]);
     close(ends[1]);
-    return false;
-  }
-  if (pid == 0) {
-    close(ends[0]);
-    runChild(ends[1], child, limits);
+    throw;
   }
   close(ends[1]);
   bool whole = false;
@@ -218,6 +239,28 @@ bool runIsolated(const std::function<void(StreamWriter&)>& child,
   close(ends[0]);
   const bool clean = reap(pid);
   return whole && clean;
+}
+
+int childMain(int argc, char** argv,
+              const std::function<void(const std::vector<std::string>&, StreamWriter&)>& work) {
+  uint64_t memory = 0, cpuSeconds = 0;
+  if (argc < 3 || !parseNumber(argv[1], memory) || !parseNumber(argv[2], cpuSeconds) ||
+      fcntl(kStreamFd, F_GETFD) < 0)
+    return 64;
+  setLimit(RLIMIT_CORE, 0, 0);
+  if (cpuSeconds) setLimit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 5);
+  if (memory) {
+    const uint64_t total = mappedBytes() + memory;
+    setLimit(RLIMIT_AS, total, total);
+  }
+  try {
+    StreamWriter writer(kStreamFd);
+    work(std::vector<std::string>(argv + 3, argv + argc), writer);
+    writer.flush();
+  } catch (...) {
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace korvel::access

@@ -1,7 +1,9 @@
-// Running a parser that cannot be trusted with its input in a child process:
-// the child writes what it decodes into a pipe, the parent reads and checks it.
-// Whatever the child does with a damaged input (a crash, a loop, a wild
-// allocation, output of its own) ends here as a failed run, never in the parent.
+// Running a parser that cannot be trusted with its input in a program of its
+// own: the child writes what it decodes into a pipe, the parent reads and
+// checks it. Whatever the child does with a damaged input (a crash, a loop, a
+// wild allocation, output of its own) ends here as a failed run, never in the
+// parent. The child is started with exec, never a bare fork of the caller: it
+// inherits none of the caller's threads, nor the locks they might hold.
 #pragma once
 
 #include <cstddef>
@@ -85,18 +87,35 @@ class StreamReader {
 };
 
 struct ChildLimits {
-  uint64_t memory = 0;       // bytes of address space beyond what the process holds at the fork
+  uint64_t memory = 0;       // bytes of address space beyond what the child maps as it starts
   unsigned cpuSeconds = 0;   // processor time
   uint64_t streamBytes = 0;  // the most the child may send
 };
 
-// Forks; the child runs `child` with a writer on the pipe, its standard
-// streams on /dev/null, no core files and the limits set, and ends with
-// status 0 when `child` returns (1 when it throws). The parent runs `parent`
-// on the reader, then waits for the child. Returns true only when `parent`
-// returned, the whole stream was read and the child ended with status 0;
-// false for every other ending, the child always reaped.
-bool runIsolated(const std::function<void(StreamWriter&)>& child,
+// The child program could not be started: no pipe, no process, or no program
+// to run (`error` is the system's errno).
+struct CannotStart {
+  int error;
+};
+
+// The stream's end in the child program.
+constexpr int kStreamFd = 3;
+
+// Starts `program` with `arguments` after the limits, its standard streams on
+// /dev/null, its stream's end on kStreamFd and no other descriptor, signals at
+// their defaults and none blocked. The parent runs `parent` on the reader,
+// then waits for the child. Returns true only when `parent` returned, the
+// whole stream was read and the child ended with status 0; false for every
+// other ending, the child always reaped. Throws CannotStart when there is no
+// child to wait for.
+bool runIsolated(const std::string& program, const std::vector<std::string>& arguments,
                  const std::function<void(StreamReader&)>& parent, const ChildLimits& limits);
+
+// The child program's main: sets its limits from the arguments runIsolated
+// put first (no core files either), then runs `work` with the arguments that
+// follow and a writer on the stream. Returns the exit status: 0 when `work`
+// returned, 1 when it threw, 64 for arguments that runIsolated did not make.
+int childMain(int argc, char** argv,
+              const std::function<void(const std::vector<std::string>&, StreamWriter&)>& work);
 
 }  // namespace korvel::access

@@ -1,9 +1,11 @@
 // Reads an Access table. libmdb trusts what it finds in the file, so it runs
-// in a child process (isolated.h): the child walks the table and sends every
+// in a program of its own, the Access reader korvel-mdbread beside the running
+// program (isolated.h, reader_main.cpp): it walks the table and sends every
 // value through a pipe (mdbwalk.h), and this side takes the table only when
-// the child sent all of it and ended cleanly. A crash, a loop, a runaway
-// allocation or a row count that does not add up in the child all end here as
-// the file's format error; libmdb's own messages go nowhere.
+// the reader sent all of it and ended cleanly. A crash, a loop, a runaway
+// allocation or a row count that does not add up in the reader all end here
+// as the file's format error; libmdb's own messages go nowhere. A reader that
+// cannot be started has an error of its own.
 #include "access/mdbtable.h"
 
 #include <sys/stat.h>
@@ -12,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "access/isolated.h"
 #include "access/mdbwalk.h"
@@ -23,6 +27,18 @@ namespace {
 
 // The newest file version libmdb knows (Access 2019).
 constexpr unsigned kLastVersion = 6;
+
+constexpr const char* kReaderName = "korvel-mdbread";
+
+// The reader that tests put in place of the one beside the program.
+std::string& readerOverride() {
+  static std::string path;
+  return path;
+}
+
+std::string cannotStart(const std::string& reader, int error) {
+  return "Cannot start the Access reader '" + reader + "': " + std::strerror(error) + ".";
+}
 
 std::string unrecognizedFormat(const std::string& path) {
   return "Unrecognized database format '" + path + "'.";
@@ -138,6 +154,16 @@ std::optional<FieldValue> TableData::value(size_t column, size_t row) const {
   return std::nullopt;
 }
 
+std::string readerProgram() {
+  if (!readerOverride().empty()) return readerOverride();
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw DataError(cannotStart(kReaderName, error.value()));
+  return (self.parent_path() / kReaderName).string();
+}
+
+void useReaderProgram(const std::string& path) { readerOverride() = path; }
+
 void checkAccessFile(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
@@ -167,17 +193,17 @@ TableData readTable(const std::string& path, const std::string& tableName) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) throw DataError(cannotOpen(path, errno));
   const ChildLimits limits = limitsFor(uint64_t(status.st_size));
+  const std::string reader = readerProgram();
   bool found = false;
   TableData data;
-  const bool whole = runIsolated(
-      [&](StreamWriter& out) {
-        try {
-          sendTable(path, tableName, out);
-        } catch (const Damaged&) {
-          _exit(2);
-        }
-      },
-      [&](StreamReader& in) { receiveTable(in, limits.streamBytes, found, data); }, limits);
+  bool whole = false;
+  try {
+    whole = runIsolated(
+        reader, {path, tableName},
+        [&](StreamReader& in) { receiveTable(in, limits.streamBytes, found, data); }, limits);
+  } catch (const CannotStart& e) {
+    throw DataError(cannotStart(reader, e.error));
+  }
   if (!whole) throw DataError(unrecognizedFormat(path));
   if (!found)
     throw DataError("The Microsoft Jet database engine cannot find the input table or query '" +

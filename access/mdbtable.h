@@ -22,8 +22,7 @@ struct TableColumn {
 };
 
 // The texts of one column in one block, each row's text ending where the next
-// begins: no allocation per text, and the memory of a large table comes fresh
-// rather than from pages the reading child still shares.
+// begins: no allocation per text.
 class TextColumn {
  public:
   void reserve(size_t rows) { ends_.reserve(rows); }
@@ -71,13 +70,21 @@ struct TableData {
   std::optional<FieldValue> value(size_t column, size_t row) const;
 };
 
+// The Access reader: korvel-mdbread in the folder of the running program's own
+// file (never looked up on PATH or in the working folder).
+std::string readerProgram();
+// For tests: reads start `path` instead; an empty path goes back to the reader
+// beside the program.
+void useReaderProgram(const std::string& path);
+
 // Checks that the path names a readable Access file; DataError otherwise.
 void checkAccessFile(const std::string& path);
 // Reads the table (name compared without regard to case) of the Access file,
 // whole: DataError for a missing or unreadable file, a file that is not an
 // Access database or is damaged (the format error: a page that cannot be read,
 // a row that cannot be found or decoded, fewer or more rows than the table
-// definition states), and a missing table.
+// definition states), a missing table, and an Access reader that cannot be
+// started ("Cannot start the Access reader '<path>': <reason>.").
 TableData readTable(const std::string& path, const std::string& tableName);
 
 }  // namespace korvel::access

@@ -1,21 +1,21 @@
-// The reading child: only a whole stream from a child that ended cleanly
-// counts; a crash, a loop, a runaway allocation, too much output or an early
-// end all count as a failed run, the child is always reaped, and what the
-// child prints reaches nobody.
+// The reading child, a program of its own: only a whole stream from a child
+// that ended cleanly counts; a crash, a loop, a runaway allocation, too much
+// output or an early end all count as a failed run, the child is always
+// reaped, and what the child prints reaches nobody. A child that cannot be
+// started is an error of its own.
 #include "access/isolated.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "mdbwriter.h"
@@ -23,71 +23,52 @@
 namespace korvel::access {
 namespace {
 
+const std::string kChild = ISOLATED_CHILD_PATH;
+
 struct Case {
   const char* name;
-  std::function<void(StreamWriter&)> child;
+  const char* what;  // the child's argument (isolated_child.cpp)
   bool whole;
 };
 
-void sendWord(StreamWriter& out) {
-  out.text("tamam");
-  out.flush();
+const Case kCases[] = {
+    {"a whole stream and a clean end", "whole", true},
+    {"a crash after the stream", "crash", false},
+    {"an abort", "abort", false},
+    {"a failing status after the stream", "status", false},
+    {"an exception after the stream", "throw", false},
+    {"a stream cut short", "short", false},
+    {"more than was asked for", "more", false},
+    {"more than the stream may carry", "flood", false},
+    {"a loop without end", "loop", false},
+    {"an allocation beyond the memory allowed", "allocate", false},
+    {"output of its own", "print", true},
+};
+
+ChildLimits smallLimits() {
+  ChildLimits limits;
+  limits.cpuSeconds = 1;
+  limits.memory = uint64_t(256) << 20;
+  limits.streamBytes = 1 << 16;
+  return limits;
 }
 
-const Case kCases[] = {
-    {"a whole stream and a clean end", [](StreamWriter& out) { sendWord(out); }, true},
-    {"a crash after the stream",
-     [](StreamWriter& out) {
-       sendWord(out);
-       raise(SIGSEGV);
-     },
-     false},
-    {"an abort", [](StreamWriter&) { std::abort(); }, false},
-    {"a failing status after the stream",
-     [](StreamWriter& out) {
-       sendWord(out);
-       _exit(3);
-     },
-     false},
-    {"a stream cut short",
-     [](StreamWriter& out) {
-       out.u32(5);
-       out.bytes("ta", 2);
-     },
-     false},
-    {"more than was asked for",
-     [](StreamWriter& out) {
-       sendWord(out);
-       out.u8(1);
-     },
-     false},
-    {"more than the stream may carry",
-     [](StreamWriter& out) {
-       for (int i = 0; i < 1000000; ++i) out.u64(uint64_t(i));
-     },
-     false},
-    {"a loop without end",
-     [](StreamWriter&) {
-       volatile unsigned long turns = 0;
-       for (;;) turns = turns + 1;
-     },
-     false},
-    {"an allocation beyond the memory allowed",
-     [](StreamWriter& out) {
-       std::vector<char> wild(size_t(8) << 30, 'x');
-       out.u8(uint8_t(wild.back()));
-     },
-     false},
-    {"output of its own",
-     [](StreamWriter& out) {
-       std::printf("hex dump\n");
-       std::fprintf(stderr, "Unrecognized format.\n");
-       std::fflush(nullptr);
-       if (write(1, "x", 1) < 0 || write(2, "y", 1) < 0) _exit(5);
-       sendWord(out);
-     },
-     true},
-};
+// The text the child sends, or "failed".
+std::string textOf(const std::string& what, const ChildLimits& limits = smallLimits()) {
+  std::string word;
+  const bool whole = runIsolated(
+      kChild, {what}, [&](StreamReader& in) { word = in.text(); }, limits);
+  return whole ? word : "failed";
+}
+
+int openDescriptors() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir)) ++count;
+    closedir(dir);
+  }
+  return count;
+}
 
 TEST(ReadingChild, OnlyAWholeStreamFromACleanEndCounts) {
   mdb::TempDir dir;
@@ -100,16 +81,7 @@ TEST(ReadingChild, OnlyAWholeStreamFromACleanEndCounts) {
   close(file);
 
   std::vector<std::string> outcomes;
-  for (const Case& c : kCases) {
-    ChildLimits limits;
-    limits.cpuSeconds = 1;
-    limits.memory = uint64_t(256) << 20;
-    limits.streamBytes = 1 << 16;
-    std::string word;
-    const bool whole = runIsolated(
-        c.child, [&](StreamReader& in) { word = in.text(); }, limits);
-    outcomes.push_back(std::string(c.name) + (whole ? ": whole " + word : ": failed"));
-  }
+  for (const Case& c : kCases) outcomes.push_back(std::string(c.name) + ": " + textOf(c.what));
 
   std::fflush(nullptr);
   dup2(savedOut, 1);
@@ -123,26 +95,61 @@ TEST(ReadingChild, OnlyAWholeStreamFromACleanEndCounts) {
 
   for (size_t i = 0; i < std::size(kCases); ++i)
     EXPECT_EQ(outcomes[i],
-              std::string(kCases[i].name) + (kCases[i].whole ? ": whole tamam" : ": failed"));
+              std::string(kCases[i].name) + (kCases[i].whole ? ": tamam" : ": failed"));
   // Every child has been reaped.
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
 }
 
+TEST(ReadingChild, StartsWithTheStreamAndTheLimitsOnly) {
+  // Descriptors of the parent without close-on-exec stay behind.
+  const int stray = open("/dev/null", O_RDONLY);
+  ASSERT_GE(stray, 0);
+  EXPECT_EQ(textOf("descriptors"), "0 1 2 3 ");
+  close(stray);
+  ChildLimits limits = smallLimits();
+  limits.cpuSeconds = 7;
+  EXPECT_EQ(textOf("limits", limits), "0 7");
+}
+
 TEST(ReadingChild, AParentThatStopsReadingEndsTheChild) {
   ChildLimits limits;
   limits.streamBytes = uint64_t(1) << 30;
   const bool whole = runIsolated(
-      [](StreamWriter& out) {
-        for (;;) out.u64(0);
-      },
+      kChild, {"flood"},
       [](StreamReader& in) {
         in.u64();
         throw BrokenStream{};
       },
       limits);
   EXPECT_FALSE(whole);
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+TEST(ReadingChild, AChildThatCannotStartIsAnErrorOfItsOwn) {
+  mdb::TempDir dir;
+  const std::string text = dir.file("not-a-program");
+  std::ofstream(text) << "tamam\n";
+  const struct {
+    std::string program;
+    int error;
+  } cases[] = {{dir.file("missing"), ENOENT}, {text, EACCES}, {dir.path(), EACCES}};
+  const int before = openDescriptors();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    bool parentRan = false;
+    try {
+      runIsolated(
+          c.program, {"whole"}, [&](StreamReader&) { parentRan = true; }, smallLimits());
+      ADD_FAILURE() << "started";
+    } catch (const CannotStart& e) {
+      EXPECT_EQ(e.error, c.error);
+    }
+    EXPECT_FALSE(parentRan);
+  }
+  // Nothing is left open or unreaped.
+  EXPECT_EQ(openDescriptors(), before);
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 

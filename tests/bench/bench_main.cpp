@@ -1,9 +1,11 @@
 // The benchmark: the four transfers run headless against a throwaway MariaDB
 // (started by tools/bench), each in a child process of its own, with a raw
 // Connector/C loop over the same statements beside each; one table printed.
-//   korvel_bench [--rows N] [--stok-rows M] [--prefill-cards C]
+// Before them, the Access side on its own (reading.h).
+//   korvel_bench [--rows N] [--stok-rows M] [--prefill-cards C] [--reading-rows R]
 //   korvel_bench program FOLDER BUTTON SPLIT STATEMENTS FIGURES   (child)
 //   korvel_bench raw DATABASE STATEMENTS SPLIT FIGURES             (child)
+//   korvel_bench reading FOLDER FIGURES                             (child)
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "tests/bench/children.h"
 #include "tests/bench/measure.h"
+#include "tests/bench/reading.h"
 #include "tests/bench/report.h"
 #include "tests/bench/setup.h"
 #include "tests/transfer/formfixture.h"
@@ -28,6 +31,7 @@ struct Options {
   long rows = 20000;
   long stokRows = 200000;
   long prefillCards = 1000;
+  long readingRows = 200000;
 };
 
 struct Case {
@@ -125,6 +129,14 @@ int runAll(const Options& options) {
   prefillStok(admin, "korvel_bench_stok", options.stokRows);
   std::cout << " done\n\n";
 
+  int failures = 0;
+  const std::string readingFolder = work.file("reading");
+  std::filesystem::create_directory(readingFolder);
+  if (!measureReading(*address, "korvel_bench_empty", readingFolder, options.readingRows,
+                      spawnSelf))
+    ++failures;
+  std::filesystem::remove_all(readingFolder);
+
   const std::vector<Case> cases = {
       {"Account cards", 1, false, "korvel_bench_empty", mainSources, "firma", options.rows},
       {"Stock cards", 2, true, "korvel_bench_empty", mainSources, "stok", options.rows},
@@ -135,7 +147,6 @@ int runAll(const Options& options) {
   };
 
   std::vector<Result> results;
-  int failures = 0;
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];
     std::cout << "running: " << c.name << " ..." << std::flush;
@@ -217,6 +228,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "program" && args.size() == 6)
       return runProgram(args[1], std::stoi(args[2]), args[3] == "1", args[4], args[5]);
+    if (!args.empty() && args[0] == "reading" && args.size() == 3)
+      return runReading(args[1], args[2]);
     if (!args.empty() && args[0] == "raw" && args.size() == 5)
       return runRaw(args[1], args[2], std::stol(args[3]), args[4]);
     Options options;
@@ -228,6 +241,8 @@ int main(int argc, char** argv) {
         options.stokRows = number(value, "--stok-rows");
       else if (args[i] == "--prefill-cards")
         options.prefillCards = number(value, "--prefill-cards");
+      else if (args[i] == "--reading-rows")
+        options.readingRows = number(value, "--reading-rows");
       else
         throw std::runtime_error("unknown option " + args[i]);
     }

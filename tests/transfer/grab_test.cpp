@@ -55,6 +55,8 @@ TEST_F(ProgramWindow, LayoutOnTheScreen) {
 
   writeStandardFiles(true);
   std::filesystem::copy_file(KORVEL_PROGRAM, folder().programPath());
+  // The Access reader goes beside the program, as installed.
+  std::filesystem::copy_file(KORVEL_READER, folder().file("korvel-mdbread"));
   const QString grab = QString::fromStdString(folder().file("grab.png"));
 
   QProcess program;

@@ -9,15 +9,18 @@
 
 #include <QPushButton>
 #include <QWindow>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 
+#include "access/mdbtable.h"
 #include "dataset/format.h"
 #include "definitions.h"
 #include "mysql/handles.h"
+#include "tests/support/lockhammer.h"
 #include "tests/transfer/formfixture.h"
 
 namespace {
@@ -243,6 +246,19 @@ const Failure kFailures[] = {
      {true, false, false, false},
      {true, true, false, false},
      Failure::FormOnly},
+    {"NoAccessReader",
+     [](Startup& t) {
+       t.folder().writeServer(t.settings());
+       t.folder().writeStandardDatalar();
+       korvel::access::useReaderProgram(t.folder().file("korvel-mdbread"));
+     },
+     [](Startup& t) {
+       return "Cannot start the Access reader '" + t.folder().file("korvel-mdbread") +
+              "': No such file or directory.";
+     },
+     {false, false, false, false},
+     {true, false, false, false},
+     Failure::FormOnly},
     {"NoServerFile",
      [](Startup& t) { t.folder().writeStandardDatalar(); },
      [](Startup& t) { return "Could not find file '" + t.folder().file("server.mdb") + "'."; },
@@ -422,6 +438,10 @@ TEST_F(Startup, EachFailingStepShowsItsErrorBeforeTheWindowAndLeavesItsState) {
     destroyForm();
     boxes().clear();
     for (const char* file : {"server.mdb", "datalar.mdb"}) std::remove(folder().file(file).c_str());
+    // The reader goes back beside the program after each case.
+    struct ReaderBack {
+      ~ReaderBack() { korvel::access::useReaderProgram(""); }
+    } readerBack;
     c.write(*this);
 
     // Whether the window was on the screen when the box came.
@@ -479,6 +499,25 @@ TEST_F(Startup, EachFailingStepShowsItsErrorBeforeTheWindowAndLeavesItsState) {
     }
     // The window is usable afterwards: the focus is on the first button.
     EXPECT_EQ(f.focusWidget(), static_cast<QWidget*>(f.dxButton1));
+  }
+}
+
+TEST_F(Startup, StartsCleanlyWhileOtherThreadsTakeLibraryLocks) {
+  folder().writeServer(settings());
+  folder().writeStandardDatalar(true);
+  korvel::test::LockHammer hammer;
+  for (int run = 0; run < 12; ++run) {
+    SCOPED_TRACE("start-up " + std::to_string(run + 1));
+    destroyForm();
+    boxes().clear();
+    const auto start = std::chrono::steady_clock::now();
+    TForm1& f = showForm();
+    // A reader stuck on an inherited lock would hold the start-up until the
+    // stream's silence limit ran out, then report the format error.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(boxes().boxes().empty()) << boxes().boxes().front().text;
+    EXPECT_THAT(openSources(), ElementsAre(true, true, true, true));
+    EXPECT_TRUE(f.DATA->connected());
   }
 }
 
