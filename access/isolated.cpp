@@ -113,14 +113,21 @@ pid_t spawnChild(const std::string& program, const std::vector<std::string>& arg
   return pid;
 }
 
-// Waits for the child; true when it ended by itself with status 0.
-bool reap(pid_t pid) {
+// Waits for the child; its wait status, or -1 when it cannot be had.
+int reap(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return -1;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return status;
 }
+
+bool endedCleanly(int status) {
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The status the dynamic loader ends with when it cannot load a program.
+constexpr int kNotLoaded = 127;
 
 }  // namespace
 
@@ -223,10 +230,11 @@ bool runIsolated(const std::string& program, const std::vector<std::string>& arg
   }
   close(ends[1]);
   bool whole = false;
+  std::unique_ptr<StreamReader> reader;
   try {
-    StreamReader reader(ends[0], limits.streamBytes);
-    parent(reader);
-    whole = reader.atEnd();
+    reader = std::make_unique<StreamReader>(ends[0], limits.streamBytes);
+    parent(*reader);
+    whole = reader->atEnd();
   } catch (const BrokenStream&) {
     whole = false;
   } catch (...) {
@@ -237,8 +245,11 @@ bool runIsolated(const std::string& program, const std::vector<std::string>& arg
   }
   if (!whole) kill(pid, SIGKILL);
   close(ends[0]);
-  const bool clean = reap(pid);
-  return whole && clean;
+  const int status = reap(pid);
+  if (!whole && reader && reader->received() == 0 && status >= 0 && WIFEXITED(status) &&
+      WEXITSTATUS(status) == kNotLoaded)
+    throw CannotStart{ELIBACC};
+  return whole && endedCleanly(status);
 }
 
 int childMain(int argc, char** argv,

@@ -63,6 +63,8 @@ class StreamReader {
   void appendText(std::string& out);
   // Whether the child has closed the pipe with nothing more in it.
   bool atEnd();
+  // Bytes received so far.
+  uint64_t received() const { return total_; }
 
  private:
   bool fill();  // false at the end of the stream
@@ -107,7 +109,9 @@ constexpr int kStreamFd = 3;
 // then waits for the child. Returns true only when `parent` returned, the
 // whole stream was read and the child ended with status 0; false for every
 // other ending, the child always reaped. Throws CannotStart when there is no
-// child to wait for.
+// child to wait for, and when the child ended with status 127 having sent
+// nothing: the system found the program but could not load it (a library
+// missing), as ld.so reports; the program itself never ends so.
 bool runIsolated(const std::string& program, const std::vector<std::string>& arguments,
                  const std::function<void(StreamReader&)>& parent, const ChildLimits& limits);
 

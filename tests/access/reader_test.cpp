@@ -41,12 +41,17 @@ TEST(AccessReader, OneThatCannotStartHasAnErrorOfItsOwn) {
   mdb::writeDatabase(dir.file("datalar.mdb"), {sourceTable("cariler")});
   const std::string notAProgram = dir.file("korvel-mdbread-text");
   std::ofstream(notAProgram) << "#!/bin/sh\n";
+  // Ends as the dynamic loader does when a library of the program is missing.
+  const std::string notLoaded = dir.file("korvel-mdbread-unloadable");
+  std::ofstream(notLoaded) << "#!/bin/sh\nexit 127\n";
+  std::filesystem::permissions(notLoaded, std::filesystem::perms::owner_all);
   const struct {
     std::string reader;
     std::string reason;
   } cases[] = {{dir.file("korvel-mdbread"), "No such file or directory"},
                {notAProgram, "Permission denied"},
-               {dir.path(), "Permission denied"}};
+               {dir.path(), "Permission denied"},
+               {notLoaded, "Can not access a needed shared library"}};
   for (const auto& c : cases) {
     ReaderOverride reader(c.reader);
     auto cariler = makeSource("cariler", dir.path());
