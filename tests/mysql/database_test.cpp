@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "tests/mysql/mysqlfixture.h"
 
@@ -244,6 +245,58 @@ TEST_F(DatabaseTest, LostConnectionIsLetGoAndTheNextStatementConnectsAgain) {
   data().execute("INSERT INTO firma VALUES ('2')");
   EXPECT_TRUE(data().connected());
   EXPECT_EQ(sql().scalar("SELECT GROUP_CONCAT(SIRKOD) FROM firma"), "2");
+}
+
+// The errors that say the connection is gone, from the client library and from
+// the server, and some that leave the connection usable.
+TEST(LostConnection, NumbersThatMeanTheConnectionIsGone) {
+  const struct {
+    unsigned number;
+    bool lost;
+  } cases[] = {
+      {2006, true},   // server has gone away
+      {2013, true},   // lost during a query
+      {2055, true},   // lost, with the system's error
+      {1927, true},   // connection was killed
+      {1053, true},   // server shutdown in progress
+      {0, false},     // not a server error
+      {1045, false},  // access denied
+      {1146, false},  // no such table
+      {1317, false},  // query interrupted (KILL QUERY): the connection stays
+      {1969, false},  // statement time-out: the connection stays
+      {2002, false},  // cannot connect: there is no connection to let go
+      {2014, false},  // commands out of sync
+      {4031, false},  // a server error of its own here, not a time-out
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lostConnection(DataError("x", c.number)), c.lost) << c.number;
+}
+
+// A connection killed while its statement runs is let go at once, and the
+// next statement connects again.
+TEST_F(DatabaseTest, ConnectionKilledDuringAStatementIsLetGo) {
+  const std::string id = data().query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
+  std::thread killer([this, id] {
+    SqlClient admin(server());
+    // A hang guard only: the statement is usually seen at once.
+    for (int tries = 0; tries < 3000; ++tries) {
+      if (admin.scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id +
+                       " AND INFO LIKE 'SELECT SLEEP%'") == "1") {
+        admin.exec("KILL CONNECTION " + id);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const std::optional<DataError> error = errorOf([&] { data().execute("SELECT SLEEP(60)"); });
+  killer.join();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->serverErrorNumber(), 1927u) << error->what();
+  EXPECT_TRUE(lostConnection(*error));
+  EXPECT_FALSE(data().connected());
+  EXPECT_EQ(data().query("SELECT 1").at(0).at(0), "1");
+  EXPECT_TRUE(data().connected());
+  EXPECT_NE(data().query("SELECT CONNECTION_ID()").at(0).at(0), id);
 }
 
 // A result that fails part-way through its rows leaves the dataset closed and
