@@ -118,8 +118,17 @@ ClickWatch::~ClickWatch() {
 }
 
 void ClickWatch::run() {
+  // Reading a child's page counts takes about a millisecond per 70 MB it maps:
+  // the wait is at least nine times the last look, so that the thread takes
+  // no more than a tenth of a processor from the click it watches.
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!wake_.wait_for(lock, every_, [this] { return stop_; })) look();
+  auto wait = every_;
+  while (!wake_.wait_for(lock, wait, [this] { return stop_; })) {
+    const auto start = std::chrono::steady_clock::now();
+    look();
+    const auto took = std::chrono::steady_clock::now() - start;
+    wait = std::max(every_, std::chrono::duration_cast<std::chrono::milliseconds>(9 * took));
+  }
 }
 
 void ClickWatch::look() {
