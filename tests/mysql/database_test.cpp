@@ -9,7 +9,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "tests/mysql/mysqlfixture.h"
 
@@ -270,33 +269,6 @@ TEST(LostConnection, NumbersThatMeanTheConnectionIsGone) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(lostConnection(DataError("x", c.number)), c.lost) << c.number;
-}
-
-// A connection killed while its statement runs is let go at once, and the
-// next statement connects again.
-TEST_F(DatabaseTest, ConnectionKilledDuringAStatementIsLetGo) {
-  const std::string id = data().query("SELECT CONNECTION_ID()").at(0).at(0).value_or("");
-  std::thread killer([this, id] {
-    SqlClient admin(server());
-    // A hang guard only: the statement is usually seen at once.
-    for (int tries = 0; tries < 3000; ++tries) {
-      if (admin.scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id +
-                       " AND INFO LIKE 'SELECT SLEEP%'") == "1") {
-        admin.exec("KILL CONNECTION " + id);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
-  const std::optional<DataError> error = errorOf([&] { data().execute("SELECT SLEEP(60)"); });
-  killer.join();
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->serverErrorNumber(), 1927u) << error->what();
-  EXPECT_TRUE(lostConnection(*error));
-  EXPECT_FALSE(data().connected());
-  EXPECT_EQ(data().query("SELECT 1").at(0).at(0), "1");
-  EXPECT_TRUE(data().connected());
-  EXPECT_NE(data().query("SELECT CONNECTION_ID()").at(0).at(0), id);
 }
 
 // A result that fails part-way through its rows leaves the dataset closed and

@@ -19,15 +19,14 @@ const std::vector<std::string> kBarkodLines = {"select *  from  stok", "where",
                                                "SIRKOD=:XSIRKOD AND", "BARKODU=:XBARKOD "};
 
 TEST(QueryText, LinesWithoutParametersKeepTheirBlanksAndEndInCrLf) {
-  EXPECT_EQ(buildQueryText({"select *  from  stok"}, {}, kEscape, kFormat),
-            "select *  from  stok\r\n");
-  EXPECT_EQ(buildQueryText({"select  *  from  carihareket", "where"}, {}, kEscape, kFormat),
+  EXPECT_EQ(buildQueryText({"select *  from  stok"}, {}, kEscape), "select *  from  stok\r\n");
+  EXPECT_EQ(buildQueryText({"select  *  from  carihareket", "where"}, {}, kEscape),
             "select  *  from  carihareket\r\nwhere\r\n");
 }
 
 TEST(QueryText, ParametersGoInAsQuotedTexts) {
   const Params params = {{"XSIRKOD", "1"}, {"XBARKOD", "123"}};
-  EXPECT_EQ(buildQueryText(kBarkodLines, params, kEscape, kFormat),
+  EXPECT_EQ(buildQueryText(kBarkodLines, params, kEscape),
             "select * from stok\r\nwhere\r\nSIRKOD='1' AND\r\nBARKODU='123'");
 }
 
@@ -56,7 +55,7 @@ TEST(QueryText, ParameterCases) {
       {{"  ", "a=:x", "   "}, {{"x", ""}}, "a=''"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(buildQueryText(c.lines, c.params, kEscape, kFormat), c.expected) << c.lines[0];
+    EXPECT_EQ(buildQueryText(c.lines, c.params, kEscape), c.expected) << c.lines[0];
 }
 
 TEST(QueryText, TableIsTheFirstNameAfterFrom) {
