@@ -1,10 +1,13 @@
 // The MySQL connection DATA.
+#include "mysql/database.h"
+
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <algorithm>
 
-#include "mysql/mysql.h"
+#include "mysql/query.h"
 
 namespace korvel {
 
@@ -26,8 +29,16 @@ std::string withoutPassword(std::string message, const std::string& password) {
 }  // namespace
 
 bool lostConnection(const DataError& error) {
-  const unsigned int number = error.serverErrorNumber();
-  return number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST;
+  switch (error.serverErrorNumber()) {
+    case CR_SERVER_GONE_ERROR:     // gone away before the statement
+    case CR_SERVER_LOST:           // lost during the statement
+    case CR_SERVER_LOST_EXTENDED:  // lost, with the system's error
+    case ER_CONNECTION_KILLED:     // KILL CONNECTION, or the server's own kill
+    case ER_SERVER_SHUTDOWN:       // the server is stopping and closes every link
+      return true;
+    default:
+      return false;
+  }
 }
 
 MySqlDatabase::MySqlDatabase(std::string name) : name_(std::move(name)) {}

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dataset/codepage.h"
+#include "dataset/format.h"
 #include "mysql/query_impl.h"
 
 namespace korvel {
@@ -141,11 +142,12 @@ void MySqlQuery::postInsert() {
   const sql::EscapeInto escape = [this](std::string& out, const std::string& s) {
     database_.escapeInto(out, s);
   };
+  const FormatSettings& format = FormatSettings::current();
   for (size_t i = 0; i < q.columns.size(); ++i) {
     const QueryColumn& c = q.columns[i];
     if (!c.field || c.columnType.kind == FieldKind::Unknown) continue;
     row[i] = columnValue(c, *c.field);
-    if (row[i]) insert.add(c.name, c.form, *row[i], escape);
+    if (row[i]) insert.add(c.name, c.form, *row[i], escape, format);
   }
   if (insert.empty()) {
     cancel();
@@ -211,9 +213,9 @@ void MySqlQuery::postUpdate() {
     }
     if (use) conditions.push_back({c.name, c.form, fetchedValue(c, q.current[i]), c.notNull});
   }
-  database_.execute(sql::buildUpdate(q.table.empty() ? q.orgTable : q.table, assignments,
-                                     conditions,
-                                     [this](const std::string& s) { return database_.escape(s); }));
+  database_.execute(sql::buildUpdate(
+      q.table.empty() ? q.orgTable : q.table, assignments, conditions,
+      [this](const std::string& s) { return database_.escape(s); }, FormatSettings::current()));
   q.current = std::move(row);
   if (q.cur >= 0 && q.cur < static_cast<int>(q.rows.size()))
     q.rows.replace(static_cast<size_t>(q.cur), q.current);

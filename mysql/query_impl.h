@@ -7,7 +7,7 @@
 
 #include "dataset/nameindex.h"
 #include "mysql/columns.h"
-#include "mysql/mysql.h"
+#include "mysql/query.h"
 #include "mysql/rowstore.h"
 #include "mysql/statements.h"
 

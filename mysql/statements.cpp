@@ -49,10 +49,10 @@ std::string dateText(double value) {
   return zeroPadded(y, 4) + "-" + zeroPadded(m, 2) + "-" + zeroPadded(d, 2);
 }
 
-std::string timeText(double value) {
+std::string timeText(double value, char separator) {
   int h = 0, n = 0, s = 0, ms = 0;
   decodeTime(value, h, n, s, ms);
-  const std::string sep(1, FormatSettings::current().timeSeparator);
+  const std::string sep(1, separator);
   return zeroPadded(h, 2) + sep + zeroPadded(n, 2) + sep + zeroPadded(s, 2);
 }
 
@@ -213,7 +213,7 @@ double generalFloat(double value) {
 }
 
 void appendValueLiteral(std::string& out, const ValueForm& form, const FieldValue& value,
-                        const EscapeInto& escape, FloatForm floats) {
+                        const EscapeInto& escape, const FormatSettings& format, FloatForm floats) {
   const auto quotedInto = [&](const std::string& text) {
     out += '\'';
     escape(out, text);
@@ -247,12 +247,12 @@ void appendValueLiteral(std::string& out, const ValueForm& form, const FieldValu
       return;
     case FieldKind::Time:
       out += '\'';
-      out += timeText(asDouble(value));
+      out += timeText(asDouble(value), format.timeSeparator);
       out += '\'';
       return;
     case FieldKind::DateTime: {
       const double v = asDouble(value);
-      const std::string sep(1, FormatSettings::current().timeSeparator);
+      const std::string sep(1, format.timeSeparator);
       if (std::trunc(v) == 0) {
         out += "'0000-00-00 00";
         out += sep;
@@ -263,7 +263,7 @@ void appendValueLiteral(std::string& out, const ValueForm& form, const FieldValu
         out += '\'';
         out += dateText(v);
         out += ' ';
-        out += timeText(v);
+        out += timeText(v, format.timeSeparator);
         out += '\'';
       }
       return;
@@ -275,16 +275,16 @@ void appendValueLiteral(std::string& out, const ValueForm& form, const FieldValu
 }
 
 std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape,
-                         FloatForm floats) {
+                         const FormatSettings& format, FloatForm floats) {
   std::string out;
   appendValueLiteral(
       out, form, value, [&](std::string& to, const std::string& text) { to += escape(text); },
-      floats);
+      format, floats);
   return out;
 }
 
 void InsertText::add(const std::string& column, const ValueForm& form, const FieldValue& value,
-                     const EscapeInto& escape) {
+                     const EscapeInto& escape, const FormatSettings& format) {
   if (!columns_.empty()) {
     columns_ += ", ";
     values_ += ", ";
@@ -299,7 +299,7 @@ void InsertText::add(const std::string& column, const ValueForm& form, const Fie
     }
   }
   columns_ += '`';
-  appendValueLiteral(values_, form, value, escape);
+  appendValueLiteral(values_, form, value, escape, format);
 }
 
 std::string InsertText::text(const std::string& table) const {
@@ -318,16 +318,17 @@ std::string InsertText::text(const std::string& table) const {
 }
 
 std::string buildInsert(const std::string& table, const std::vector<ColumnValue>& row,
-                        const Escape& escape) {
+                        const Escape& escape, const FormatSettings& format) {
   InsertText insert;
   const EscapeInto into = [&](std::string& to, const std::string& text) { to += escape(text); };
   for (const auto& c : row)
-    if (c.value) insert.add(c.column, c.form, *c.value, into);
+    if (c.value) insert.add(c.column, c.form, *c.value, into, format);
   return insert.text(table);
 }
 
 std::string buildUpdate(const std::string& table, const std::vector<ColumnValue>& assignments,
-                        const std::vector<ColumnValue>& conditions, const Escape& escape) {
+                        const std::vector<ColumnValue>& conditions, const Escape& escape,
+                        const FormatSettings& format) {
   if (assignments.empty()) return "";
   std::string text = "UPDATE " + quoteTableName(table) + " SET ";
   bool firstItem = true;
@@ -335,7 +336,7 @@ std::string buildUpdate(const std::string& table, const std::vector<ColumnValue>
     if (!firstItem) text += ", ";
     firstItem = false;
     text += quoteIdentifier(a.column) + "=" +
-            (a.value ? valueLiteral(a.form, *a.value, escape) : std::string("NULL"));
+            (a.value ? valueLiteral(a.form, *a.value, escape, format) : std::string("NULL"));
   }
   if (conditions.empty())
     throw DataError("Cannot update a row of table '" + table +
@@ -347,7 +348,7 @@ std::string buildUpdate(const std::string& table, const std::vector<ColumnValue>
     firstItem = false;
     text += quoteIdentifier(c.column);
     if (c.value)
-      text += "=" + valueLiteral(c.form, *c.value, escape, FloatForm::Exact);
+      text += "=" + valueLiteral(c.form, *c.value, escape, format, FloatForm::Exact);
     else
       text += c.notNull ? "=''" : " IS NULL";
   }

@@ -1,6 +1,7 @@
 // The texts that the live queries send: the query with its parameters put in,
-// INSERT and UPDATE statements and the literal of each value. Pure functions;
-// the escaping of texts comes from outside (the connection, or escapeText()).
+// INSERT and UPDATE statements and the literal of each value. Pure functions:
+// the escaping of texts comes from outside (the connection, or escapeText()),
+// and so do the format settings whose time separator times are written with.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dataset/field.h"
+#include "dataset/format.h"
 
 namespace korvel::sql {
 
@@ -53,15 +55,18 @@ struct ValueForm {
   std::string trueText = "Y";  // the two values of an ENUM read as Boolean
   std::string falseText = "N";
 };
-// Raises DataError for a float that is NaN or infinite.
+// A time is written with the time separator of `format` ('13:05:09'), a date
+// as yyyy-mm-dd. Raises DataError for a float that is NaN or infinite.
 std::string valueLiteral(const ValueForm& form, const FieldValue& value, const Escape& escape,
-                         FloatForm floats = FloatForm::General);
+                         const FormatSettings& format, FloatForm floats = FloatForm::General);
 // The literal written at the end of out.
 void appendValueLiteral(std::string& out, const ValueForm& form, const FieldValue& value,
-                        const EscapeInto& escape, FloatForm floats = FloatForm::General);
+                        const EscapeInto& escape, const FormatSettings& format,
+                        FloatForm floats = FloatForm::General);
 inline std::string valueLiteral(FieldKind kind, const FieldValue& value, const Escape& escape,
+                                const FormatSettings& format,
                                 FloatForm floats = FloatForm::General) {
-  return valueLiteral(ValueForm{kind}, value, escape, floats);
+  return valueLiteral(ValueForm{kind}, value, escape, format, floats);
 }
 // The double that a value in general form brings to the server: the nearest
 // to its 15 significant digits (12.299999999999999 gives 12.3).
@@ -78,7 +83,7 @@ struct ColumnValue {
 // "INSERT INTO `t` (`a`, `b`) VALUES (x, y)" with the columns that are not
 // NULL, in the given order; "" when every column is NULL.
 std::string buildInsert(const std::string& table, const std::vector<ColumnValue>& row,
-                        const Escape& escape);
+                        const Escape& escape, const FormatSettings& format);
 
 // The same statement put together a column at a time, without copies of the
 // columns: add() each column that is not NULL, then text().
@@ -90,7 +95,7 @@ class InsertText {
     values_.reserve(columns * 24);
   }
   void add(const std::string& column, const ValueForm& form, const FieldValue& value,
-           const EscapeInto& escape);
+           const EscapeInto& escape, const FormatSettings& format);
   bool empty() const { return columns_.empty(); }
   std::string text(const std::string& table) const;
 
@@ -104,6 +109,7 @@ class InsertText {
 // refused with DataError "Cannot update a row of table '<table>' that has no
 // key and no comparable column".
 std::string buildUpdate(const std::string& table, const std::vector<ColumnValue>& assignments,
-                        const std::vector<ColumnValue>& conditions, const Escape& escape);
+                        const std::vector<ColumnValue>& conditions, const Escape& escape,
+                        const FormatSettings& format);
 
 }  // namespace korvel::sql

@@ -11,7 +11,8 @@
 
 #include "access/access.h"
 #include "dataset/dataset.h"
-#include "mysql/mysql.h"
+#include "mysql/database.h"
+#include "mysql/query.h"
 #include "ui/ui.h"
 
 class QLabel;

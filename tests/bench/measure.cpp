@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -23,11 +24,16 @@ double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) /
 
 }  // namespace
 
-Sample sample() {
+Sample sample(ClickWatch* watch) {
   Sample s;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   s.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  if (watch) s.cpu -= watch->cpuSeconds();
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  s.childCpu = seconds(children.ru_utime) + seconds(children.ru_stime);
+  s.cpu += s.childCpu;
   char buffer[4096];
   if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
     const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
@@ -35,6 +41,13 @@ Sample sample() {
     const std::string status(buffer, n);
     s.rssKb = statusKb(status, "VmRSS:");
     s.hwmKb = statusKb(status, "VmHWM:");
+  }
+  s.peakKb = s.hwmKb;
+  if (watch) {
+    const ClickWatch::Peaks peaks = watch->mark();
+    s.peakKb = std::max(s.hwmKb, peaks.togetherKb);
+    s.childrenKb = peaks.childrenKb;
+    s.scratchKb = peaks.scratchKb;
   }
   s.wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -68,8 +81,12 @@ Figures readFigures(const std::string& path) {
 void addStretch(Figures& figures, const std::string& prefix, const Sample& from, const Sample& to) {
   figures[prefix + "wall"] = to.wall - from.wall;
   figures[prefix + "cpu"] = to.cpu - from.cpu;
+  figures[prefix + "reader_cpu"] = to.childCpu - from.childCpu;
   figures[prefix + "rss_before"] = double(from.rssKb);
   figures[prefix + "hwm"] = double(to.hwmKb);
+  figures[prefix + "peak"] = double(to.peakKb);
+  figures[prefix + "reader_peak"] = double(to.childrenKb);
+  figures[prefix + "scratch"] = double(to.scratchKb);
 }
 
 StatementWriter::StatementWriter(const std::string& path) : buffer_(1 << 20) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -84,9 +85,12 @@ int runProgram(const std::string& folder, int button, bool splitAtPass,
   PassSplitter splitter;
   long count = 0, split = 0;
   Sample atSplit;
+  // Started before the level before the click is taken, so that its thread
+  // counts in that level.
+  ClickWatch watch;
   form.DATA->setStatementHook([&](const std::string& statement) {
     if (splitAtPass && splitter.startsPass(statement)) {
-      atSplit = sample();
+      atSplit = sample(&watch);
       resetPeak();
       split = count;
     }
@@ -96,14 +100,22 @@ int runProgram(const std::string& folder, int button, bool splitAtPass,
 
   QCoreApplication::processEvents();
   resetPeak();
-  const Sample before = sample();
+  const Sample before = sample(&watch);
   target->click();
   QCoreApplication::processEvents();
-  const Sample after = sample();
+  const Sample after = sample(&watch);
   form.DATA->setStatementHook({});
 
+  // The peaks of the whole click: the higher of the loop's and the pass's.
+  Sample whole = after;
+  if (splitAtPass && split != 0) {
+    whole.hwmKb = std::max(atSplit.hwmKb, after.hwmKb);
+    whole.peakKb = std::max(atSplit.peakKb, after.peakKb);
+    whole.childrenKb = std::max(atSplit.childrenKb, after.childrenKb);
+    whole.scratchKb = std::max(atSplit.scratchKb, after.scratchKb);
+  }
   Figures figures;
-  addStretch(figures, "", before, after);
+  addStretch(figures, "", before, whole);
   figures["statements"] = double(count);
   if (splitAtPass) {
     if (split == 0) {

@@ -246,6 +246,31 @@ TEST_F(DatabaseTest, LostConnectionIsLetGoAndTheNextStatementConnectsAgain) {
   EXPECT_EQ(sql().scalar("SELECT GROUP_CONCAT(SIRKOD) FROM firma"), "2");
 }
 
+// The errors that say the connection is gone, from the client library and from
+// the server, and some that leave the connection usable.
+TEST(LostConnection, NumbersThatMeanTheConnectionIsGone) {
+  const struct {
+    unsigned number;
+    bool lost;
+  } cases[] = {
+      {2006, true},   // server has gone away
+      {2013, true},   // lost during a query
+      {2055, true},   // lost, with the system's error
+      {1927, true},   // connection was killed
+      {1053, true},   // server shutdown in progress
+      {0, false},     // not a server error
+      {1045, false},  // access denied
+      {1146, false},  // no such table
+      {1317, false},  // query interrupted (KILL QUERY): the connection stays
+      {1969, false},  // statement time-out: the connection stays
+      {2002, false},  // cannot connect: there is no connection to let go
+      {2014, false},  // commands out of sync
+      {4031, false},  // a server error of its own here, not a time-out
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lostConnection(DataError("x", c.number)), c.lost) << c.number;
+}
+
 // A result that fails part-way through its rows leaves the dataset closed and
 // the connection ready for its next statement.
 TEST_F(DatabaseTest, FailureWhileReadingRowsLeavesTheConnectionReady) {

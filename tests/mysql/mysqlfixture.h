@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mysql/mysql.h"
+#include "mysql/database.h"
+#include "mysql/query.h"
 #include "tests/support/testdb.h"
 #include "transfer/formdef.h"
 

@@ -12,6 +12,8 @@ namespace korvel::sql {
 namespace {
 
 const Escape kEscape = escapeText;
+// The settings statements are built with: a time separator of ':'.
+const FormatSettings kFormat;
 
 const std::vector<std::string> kBarkodLines = {"select *  from  stok", "where",
                                                "SIRKOD=:XSIRKOD AND", "BARKODU=:XBARKOD "};
@@ -112,7 +114,7 @@ TEST(ValueForms, EachKind) {
       {{FieldKind::Unknown}, std::string("12.50"), "'12.50'"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(valueLiteral(c.form, c.value, kEscape), c.expected)
+    EXPECT_EQ(valueLiteral(c.form, c.value, kEscape, kFormat), c.expected)
         << kindName(c.form.kind) << " " << c.expected;
 }
 
@@ -143,17 +145,18 @@ TEST(ValueForms, FloatsGeneralAndExact) {
   };
   for (const auto& c : cases) {
     for (FieldKind kind : {FieldKind::Float, FieldKind::Currency}) {
-      EXPECT_EQ(valueLiteral(kind, c.value, kEscape), c.general) << c.exact;
-      EXPECT_EQ(valueLiteral(kind, c.value, kEscape, FloatForm::Exact), c.exact) << c.exact;
+      EXPECT_EQ(valueLiteral(kind, c.value, kEscape, kFormat), c.general) << c.exact;
+      EXPECT_EQ(valueLiteral(kind, c.value, kEscape, kFormat, FloatForm::Exact), c.exact)
+          << c.exact;
     }
     // A float in a text column: the same digits, quoted.
-    EXPECT_EQ(valueLiteral(FieldKind::String, c.value, kEscape), "'" + c.general + "'");
+    EXPECT_EQ(valueLiteral(FieldKind::String, c.value, kEscape, kFormat), "'" + c.general + "'");
     // What the general form brings to the server: the double nearest to it.
     EXPECT_EQ(generalFloat(c.value), std::stod(c.general)) << c.exact;
   }
   for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL})
     for (FloatForm form : {FloatForm::General, FloatForm::Exact})
-      EXPECT_THROW(valueLiteral(FieldKind::Float, bad, kEscape, form), DataError);
+      EXPECT_THROW(valueLiteral(FieldKind::Float, bad, kEscape, kFormat, form), DataError);
 }
 
 TEST(ValueForms, EscapingComesFromTheConnection) {
@@ -162,7 +165,42 @@ TEST(ValueForms, EscapingComesFromTheConnection) {
     for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
     return out;
   };
-  EXPECT_EQ(valueLiteral(FieldKind::String, std::string("a'b\\"), doubling), "'a''b\\'");
+  EXPECT_EQ(valueLiteral(FieldKind::String, std::string("a'b\\"), doubling, kFormat), "'a''b\\'");
+}
+
+// Times take the separator of the settings passed in, whatever the settings
+// of the running program say.
+TEST(ValueForms, TimeSeparatorComesFromTheSettingsPassedIn) {
+  struct Case {
+    char passed, global;
+    FieldKind kind;
+    double value;
+    std::string expected;
+  };
+  const double at = encodeDate(2024, 1, 2) + encodeTime(3, 4, 5);
+  const std::vector<Case> cases = {
+      {'.', ':', FieldKind::Time, encodeTime(13, 5, 9), "'13.05.09'"},
+      {':', '.', FieldKind::Time, encodeTime(13, 5, 9), "'13:05:09'"},
+      {'.', ':', FieldKind::DateTime, at, "'2024-01-02 03.04.05'"},
+      {':', '.', FieldKind::DateTime, at, "'2024-01-02 03:04:05'"},
+      {'.', ':', FieldKind::DateTime, 0.25, "'0000-00-00 00.00.00'"},
+      {'.', ':', FieldKind::Date, at, "'2024-01-02'"},
+  };
+  const FormatSettings saved = FormatSettings::current();
+  for (const auto& c : cases) {
+    FormatSettings::current().timeSeparator = c.global;
+    FormatSettings format;
+    format.timeSeparator = c.passed;
+    EXPECT_EQ(valueLiteral(c.kind, c.value, kEscape, format), c.expected) << c.expected;
+    InsertText insert;
+    insert.add(
+        "T", {c.kind}, c.value, [](std::string& out, const std::string& s) { out += s; }, format);
+    EXPECT_EQ(insert.text("t"), "INSERT INTO `t` (`T`) VALUES (" + c.expected + ")");
+    EXPECT_EQ(
+        buildUpdate("t", {{"T", {c.kind}, c.value}}, {{"K", {c.kind}, c.value}}, kEscape, format),
+        "UPDATE `t` SET `T`=" + c.expected + " WHERE `K`=" + c.expected);
+  }
+  FormatSettings::current() = saved;
 }
 
 TEST(Insert, NonNullColumnsInRowOrder) {
@@ -177,16 +215,16 @@ TEST(Insert, NonNullColumnsInRowOrder) {
       {"RAFKODU", {FieldKind::Integer}, int64_t{0}},
       {"ACIKLAMA", {FieldKind::Memo}, std::string("")},
   };
-  EXPECT_EQ(buildInsert("stok", row, kEscape),
+  EXPECT_EQ(buildInsert("stok", row, kEscape, kFormat),
             "INSERT INTO `stok` (`SIRKOD`, `ADI`, `KDV`, `FISTAR`, `SAAT`, `RAFKODU`, "
             "`ACIKLAMA`) VALUES ('1', 'Çay 1\\'lik', 18, '2023-12-31', '08:30:00', 0, '')");
-  EXPECT_EQ(buildInsert("t", {{"a`b", {FieldKind::Integer}, int64_t{1}}}, kEscape),
+  EXPECT_EQ(buildInsert("t", {{"a`b", {FieldKind::Integer}, int64_t{1}}}, kEscape, kFormat),
             "INSERT INTO `t` (`a``b`) VALUES (1)");
 }
 
 TEST(Insert, AllNullSendsNothing) {
-  EXPECT_EQ(buildInsert("stok", {{"A", {FieldKind::String}, std::nullopt}}, kEscape), "");
-  EXPECT_EQ(buildInsert("stok", {}, kEscape), "");
+  EXPECT_EQ(buildInsert("stok", {{"A", {FieldKind::String}, std::nullopt}}, kEscape, kFormat), "");
+  EXPECT_EQ(buildInsert("stok", {}, kEscape, kFormat), "");
 }
 
 TEST(Insert, FloatsInGeneralForm) {
@@ -194,7 +232,7 @@ TEST(Insert, FloatsInGeneralForm) {
                         {{"MIKTAR", {FieldKind::Float}, 3.0},
                          {"TUTAR", {FieldKind::Float}, 3 * 4.1},
                          {"KDV", {FieldKind::Float}, 0.1 + 0.2}},
-                        kEscape),
+                        kEscape, kFormat),
             "INSERT INTO `stkdet` (`MIKTAR`, `TUTAR`, `KDV`) VALUES (3, 12.3, 0.3)");
 }
 
@@ -209,10 +247,10 @@ TEST(Update, AssignmentsAndConditions) {
       {"BIRIM", {FieldKind::String}, std::nullopt, true},
       {"FISTAR", {FieldKind::Date}, 0.0},
   };
-  EXPECT_EQ(buildUpdate("stok", set, where, kEscape),
+  EXPECT_EQ(buildUpdate("stok", set, where, kEscape, kFormat),
             "UPDATE `stok` SET `ALAN`=5, `ADI`=NULL WHERE `SIRA`=0.30000000000000004 AND "
             "`KODU` IS NULL AND `BIRIM`='' AND `FISTAR`='0000-00-00'");
-  EXPECT_EQ(buildUpdate("stok", {}, where, kEscape), "");
+  EXPECT_EQ(buildUpdate("stok", {}, where, kEscape, kFormat), "");
 }
 
 // Assignments take the general form, conditions the exact one.
@@ -220,7 +258,7 @@ TEST(Update, FloatsAssignedInGeneralFormAndComparedExactly) {
   EXPECT_EQ(
       buildUpdate("stok", {{"ALAN", {FieldKind::Float}, 0.1 + 0.2}},
                   {{"SIRA", {FieldKind::Float}, 0.1 + 0.2}, {"KDV", {FieldKind::Float}, 3 * 4.1}},
-                  kEscape),
+                  kEscape, kFormat),
       "UPDATE `stok` SET `ALAN`=0.3 WHERE `SIRA`=0.30000000000000004 AND "
       "`KDV`=12.299999999999999");
 }
@@ -229,13 +267,14 @@ TEST(Update, FloatsAssignedInGeneralFormAndComparedExactly) {
 TEST(Update, WithoutConditionsIsRefused) {
   const std::vector<ColumnValue> set = {{"NOTLAR", {FieldKind::Memo}, std::string("x")}};
   try {
-    buildUpdate("notlar", set, {}, kEscape);
+    buildUpdate("notlar", set, {}, kEscape, kFormat);
     ADD_FAILURE() << "no error";
   } catch (const DataError& e) {
     EXPECT_STREQ(e.what(),
                  "Cannot update a row of table 'notlar' that has no key and no comparable column");
   }
-  EXPECT_EQ(buildUpdate("notlar", {}, {}, kEscape), "");  // nothing to set: nothing to refuse
+  EXPECT_EQ(buildUpdate("notlar", {}, {}, kEscape, kFormat),
+            "");  // nothing to set: nothing to refuse
 }
 
 }  // namespace
