@@ -195,7 +195,18 @@ TEST_P(DamagedFile, RaisesTheErrorAndKeepsTheRowsInMemoryReadable) {
 
 INSTANTIATE_TEST_SUITE_P(RowStore, DamagedFile,
                          ::testing::Values(Damage::FlippedByte, Damage::ZeroedPage,
-                                           Damage::CutShort));
+                                           Damage::CutShort),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Damage::FlippedByte:
+                               return "FlippedByte";
+                             case Damage::ZeroedPage:
+                               return "ZeroedPage";
+                             case Damage::CutShort:
+                               break;
+                           }
+                           return "CutShort";
+                         });
 
 // Where the file of a store given all kRows rows ends after its first spill
 // (the end of a block), and where it ends at last.
