@@ -2,6 +2,8 @@
 // byte and its bytes (a length in 7-bit groups before a text).
 #include "mysql/rowstore.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace korvel {
@@ -9,7 +11,16 @@ namespace korvel {
 namespace {
 constexpr size_t kBlockSize = 256 * 1024;
 constexpr size_t kMemoryBudget = 16 * 1024 * 1024;
+
+uint32_t checksumOf(const char* data, size_t size) {
+  return static_cast<uint32_t>(
+      crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), size));
+}
 }  // namespace
+
+void RowStore::unreadable() {
+  throw DataError("Cannot read back the rows held in the temporary file");
+}
 
 void RowStore::reset(std::vector<size_t> keptColumns, size_t columnCount) {
   kept_ = std::move(keptColumns);
@@ -18,6 +29,7 @@ void RowStore::reset(std::vector<size_t> keptColumns, size_t columnCount) {
   blocks_.clear();
   inMemory_ = 0;
   file_.reset();
+  fileEnd_ = 0;
   cache_.clear();
   cached_ = SIZE_MAX;
 }
@@ -66,16 +78,18 @@ char* RowStore::space(size_t bytes) {
 }
 
 // Moves every block held in memory, all of them filled, to the file. When the
-// file cannot be made or written the blocks stay in memory.
+// file cannot be made, or a block cannot be written whole, that block and
+// those after it stay in memory; the next spill writes them again at the same
+// place, over whatever part of them reached the file.
 void RowStore::spillFilledBlocks() {
-  if (!file_) file_.reset(std::tmpfile());
+  if (!file_) file_ = ScratchFile::create();
   if (!file_) return;
   for (Block& block : blocks_) {
     if (!block.data) continue;
-    if (std::fseek(file_.get(), 0, SEEK_END) != 0) return;
-    const long long at = std::ftell(file_.get());
-    if (at < 0 || std::fwrite(block.data.get(), 1, block.used, file_.get()) != block.used) return;
-    block.fileAt = at;
+    if (!file_->write(block.data.get(), block.used, fileEnd_)) return;
+    block.fileAt = fileEnd_;
+    block.checksum = checksumOf(block.data.get(), block.used);
+    fileEnd_ += block.used;
     block.data.reset();
     inMemory_ -= block.size;
   }
@@ -97,9 +111,9 @@ const char* RowStore::rowAt(size_t row) const {
   if (cached_ != b) {
     cached_ = SIZE_MAX;
     cache_.resize(block.used);
-    if (std::fseek(file_.get(), static_cast<long>(block.fileAt), SEEK_SET) != 0 ||
-        std::fread(cache_.data(), 1, block.used, file_.get()) != block.used)
-      throw DataError("Cannot read back the rows held in the temporary file");
+    if (!file_->read(cache_.data(), block.used, block.fileAt) ||
+        checksumOf(cache_.data(), block.used) != block.checksum)
+      unreadable();
     cached_ = b;
   }
   return cache_.data() + offset;

@@ -1,13 +1,14 @@
 // The rows that a live query fetched, held compactly: of each row only the
 // columns that the query can still need, in blocks of raw bytes, and turned
 // into values only when a row becomes the current one. Beyond a few megabytes
-// the filled blocks move to an unnamed temporary file, so that a result of any
-// size takes bounded memory; a walk over the rows reads each block back once.
+// the filled blocks move to an unnamed temporary file (a ScratchFile), so that
+// a result of any size takes bounded memory; a walk over the rows reads each
+// block back once. A block counts as moved only once all its bytes are written,
+// and each block read back must match the length and checksum kept of it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "mysql/scratchfile.h"
 
 namespace korvel {
 
@@ -47,11 +49,10 @@ class RowStore {
     std::unique_ptr<char[]> data;  // none once the block is in the file
     size_t size = 0;
     size_t used = 0;
-    long fileAt = -1;
+    uint64_t fileAt = 0;
+    uint32_t checksum = 0;  // of the `used` bytes written to the file
   };
-  struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
+  [[noreturn]] static void unreadable();
   char* space(size_t bytes);
   void spillFilledBlocks();
   uint64_t placeOf(const char* at) const;
@@ -65,7 +66,8 @@ class RowStore {
   std::deque<uint64_t> rows_;  // each row's block (high half) and offset in it
   std::vector<Block> blocks_;
   size_t inMemory_ = 0;  // bytes of the blocks held in memory
-  std::unique_ptr<std::FILE, CloseFile> file_;
+  std::unique_ptr<ScratchFile> file_;
+  uint64_t fileEnd_ = 0;             // where the next block goes in the file
   mutable std::vector<char> cache_;  // the block last read back from the file
   mutable size_t cached_ = SIZE_MAX;
 };
@@ -106,6 +108,8 @@ void RowStore::load(size_t row, Row& out, FromText&& fromText) const {
           out[column].emplace(std::in_place_type<std::string>, text);
         break;
       }
+      default:
+        unreadable();
     }
   }
 }
