@@ -53,31 +53,6 @@ FieldKind kindOf(const MdbColumn& column) {
   }
 }
 
-// The bytes that a value of a fixed-size type takes in a row (0 for the
-// variable-size types, and for Yes/No, which lives in the null bitmap).
-int storedWidth(int jetType) {
-  switch (jetType) {
-    case MDB_BYTE:
-      return 1;
-    case MDB_INT:
-      return 2;
-    case MDB_LONGINT:
-    case MDB_COMPLEX:
-    case MDB_FLOAT:
-      return 4;
-    case MDB_MONEY:
-    case MDB_DOUBLE:
-    case MDB_DATETIME:
-      return 8;
-    case MDB_REPID:
-      return 16;
-    case MDB_NUMERIC:
-      return 17;
-    default:
-      return 0;
-  }
-}
-
 ColumnValues::Store storeOf(int jetType) {
   switch (jetType) {
     case MDB_BOOL:

@@ -14,11 +14,11 @@ bool knownType(int jetType) {
   return (jetType >= MDB_BOOL && jetType <= MDB_MEMO) || (jetType >= MDB_REPID && jetType <= 0x14);
 }
 
-// The fewest bytes a value of a fixed-size type takes in the fixed area (a
-// calculated column of Access 2010 wraps it in more); 0 where the type does
-// not say (Yes/No lives in the null bitmap, texts and binaries are as long
-// as declared).
-int typeWidth(int jetType) {
+}  // namespace
+
+// The fewest, not the exact: a calculated column of Access 2010 wraps its
+// value in more bytes.
+int storedWidth(int jetType) {
   switch (jetType) {
     case MDB_BYTE:
       return 1;
@@ -41,8 +41,6 @@ int typeWidth(int jetType) {
       return 0;
   }
 }
-
-}  // namespace
 
 bool soundTableDefinition(MdbHandle* mdb, MdbTableDef* table) {
   const MdbFormatConstants* fmt = mdb->fmt;
@@ -82,7 +80,8 @@ bool soundTableDefinition(MdbHandle* mdb, MdbTableDef* table) {
     // Fixed, whatever the type; the variable index it carries means nothing.
     const long offset = column->fixed_offset;
     const long size = column->col_size;  // 0 for Yes/No
-    if (size < typeWidth(column->col_type) || offset < 0 || offset + size > fixedArea) return false;
+    if (size < storedWidth(column->col_type) || offset < 0 || offset + size > fixedArea)
+      return false;
     if (size > 0) fixedBytes.emplace_back(offset, offset + size);
   }
   std::sort(fixedBytes.begin(), fixedBytes.end());

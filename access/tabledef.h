@@ -11,6 +11,11 @@
 
 namespace korvel::access {
 
+// The fewest bytes a value of a fixed-size type takes in a row; 0 for the
+// variable-size types (texts and binaries are as long as declared) and for
+// Yes/No, which lives in the null bitmap.
+int storedWidth(int jetType);
+
 // Whether the columns libmdb read for the table (mdb_read_columns) fit the
 // definition: for every column a known type, a number below the definition's
 // column slots and used once, a variable-column index below its variable
